@@ -1,0 +1,8 @@
+#include "app/fonts.h"
+
+#include <QFontDatabase>
+
+QFont smallSystemFont()
+{
+    return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+}

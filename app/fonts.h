@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QFont>
+
+// The platform's small system font, used by most labels and buttons.
+QFont smallSystemFont();

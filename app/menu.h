@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+// The one File menu of the run. Windows with a bar of their own show it through installIn(); windows without one
+// still get its shortcuts through serveWindow(). Items are found by name: "FileWebCheck", "FileClose", "FileQuit",
+// "AppleAbout".
+class Menu : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Menu(QObject *parent = nullptr);
+    ~Menu() override;
+
+    // The menu made at start-up, or null before that.
+    static Menu *instance();
+
+    QAction *item(const QString &name) const;
+    QMenu *fileMenu() const;
+
+    void installIn(QMenuBar *bar);
+    void serveWindow(QWidget *window);
+
+    // Close acts on the frontmost window only if that window has bound a handler here.
+    void bindFileClose(QWidget *window, std::function<void()> handler);
+
+private:
+    void createItems();
+    void dispatchClose();
+
+    QPointer<QMenu> m_file;
+    QHash<QWidget *, std::function<void()>> m_closeHandlers;
+};

@@ -1,0 +1,308 @@
+// Draws the program's resource pictures. Run by hand: varrel_draw_pictures <output folder>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QVector>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+const int JpegQuality = 92;
+const QString FontFamily = QStringLiteral("DejaVu Sans");
+
+bool save(const QImage &image, const QString &folder, const QString &name)
+{
+    const QString path = QDir(folder).filePath(name);
+    if (image.save(path, "JPG", JpegQuality))
+        return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+QImage canvas(int width, int height, const QColor &fill)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(fill);
+    return image;
+}
+
+void smooth(QPainter &p)
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+}
+
+QLinearGradient vertical(qreal top, qreal bottom, const QColor &from, const QColor &to)
+{
+    QLinearGradient g(0, top, 0, bottom);
+    g.setColorAt(0, from);
+    g.setColorAt(1, to);
+    return g;
+}
+
+// Polygon whose corners are replaced by quadratic curves of the given reach.
+QPainterPath roundedPolygon(const QVector<QPointF> &corners, qreal reach)
+{
+    QPainterPath path;
+    const int n = corners.size();
+    for (int i = 0; i < n; ++i)
+    {
+        const QPointF prev = corners[(i + n - 1) % n], here = corners[i], next = corners[(i + 1) % n];
+        const QPointF in = prev - here, out = next - here;
+        const QPointF a = here + in * (reach / std::hypot(in.x(), in.y()));
+        const QPointF b = here + out * (reach / std::hypot(out.x(), out.y()));
+        if (i == 0)
+            path.moveTo(a);
+        else
+            path.lineTo(a);
+        path.quadTo(here, b);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+// Folder back: a body with a slanted tab on its upper left.
+QPainterPath folderBack(const QRectF &r)
+{
+    const qreal tab = r.height() * 0.16;
+    return roundedPolygon({r.topLeft(), {r.left() + r.width() * 0.38, r.top()},
+                           {r.left() + r.width() * 0.38 + tab, r.top() + tab}, {r.right(), r.top() + tab},
+                           r.bottomRight(), r.bottomLeft()},
+                          r.width() * 0.06);
+}
+
+// A closed folder in warm yellow, with a sheet peeking out and an optional motif drawn between back and front.
+template <typename Between> void drawFolder(QPainter &p, const QRectF &r, Between between)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(vertical(r.top(), r.bottom(), QColor(0xe8, 0x9c, 0x2a), QColor(0xc9, 0x7a, 0x12)));
+    p.drawPath(folderBack(r));
+    const qreal frontTop = r.top() + r.height() * 0.30;
+    p.setBrush(QColor(0xfd, 0xfb, 0xf5));
+    p.drawRoundedRect(QRectF(r.left() + r.width() * 0.10, r.top() + r.height() * 0.20, r.width() * 0.80, r.height() * 0.5),
+                      r.width() * 0.03, r.width() * 0.03);
+    between();
+    p.setBrush(vertical(frontTop, r.bottom(), QColor(0xff, 0xd9, 0x6e), QColor(0xf6, 0xb2, 0x3a)));
+    p.drawPath(roundedPolygon({{r.left(), frontTop}, {r.right(), frontTop}, r.bottomRight(), r.bottomLeft()},
+                              r.width() * 0.06));
+    p.setBrush(QColor(255, 255, 255, 70)); // thin highlight along the front's upper edge
+    p.drawRect(QRectF(r.left() + r.width() * 0.05, frontTop + 1, r.width() * 0.90, r.height() * 0.035));
+}
+
+// Two streams flowing together into one downward arrow: the merge motif.
+void drawMergeArrow(QPainter &p, const QPointF &top, qreal spread, qreal length, qreal width, const QColor &colour)
+{
+    const QPointF join(top.x(), top.y() + length * 0.55), tip(top.x(), top.y() + length);
+    QPainterPath streams;
+    streams.moveTo(top.x() - spread, top.y());
+    streams.cubicTo(top.x() - spread, join.y() - length * 0.25, join.x(), join.y() - length * 0.2, join.x(), join.y());
+    streams.moveTo(top.x() + spread, top.y());
+    streams.cubicTo(top.x() + spread, join.y() - length * 0.25, join.x(), join.y() - length * 0.2, join.x(), join.y());
+    streams.lineTo(tip.x(), tip.y() - width * 1.2);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(streams);
+    const qreal head = width * 1.6;
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawPath(roundedPolygon({tip, {tip.x() - head, tip.y() - head * 1.15}, {tip.x() + head, tip.y() - head * 1.15}},
+                              width * 0.35));
+}
+
+bool drawDropWell(const QString &folder)
+{
+    QImage image = canvas(256, 256, Qt::white);
+    QPainter p(&image);
+    smooth(p);
+    QRadialGradient glow(128, 110, 190);
+    glow.setColorAt(0, QColor(0xf7, 0xfa, 0xff));
+    glow.setColorAt(1, QColor(0xd6, 0xe2, 0xf7));
+    p.fillRect(image.rect(), glow);
+    // Dashed outline says "drop here".
+    QPen dash(QColor(0x8c, 0xa6, 0xd4), 4, Qt::CustomDashLine, Qt::RoundCap);
+    dash.setDashPattern({3, 3});
+    p.setPen(dash);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(14, 14, 228, 228), 26, 26);
+    QRadialGradient shadow(128, 212, 80);
+    shadow.setColorAt(0, QColor(40, 60, 110, 70));
+    shadow.setColorAt(1, QColor(40, 60, 110, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(shadow);
+    p.drawEllipse(QRectF(48, 198, 160, 28));
+    drawFolder(p, QRectF(58, 106, 140, 104), [&] { drawMergeArrow(p, {128, 40}, 40, 104, 13, QColor(0x2f, 0x64, 0xd0)); });
+    p.end();
+    return save(image, folder, "varrel.jpg");
+}
+
+// Writes an icon and its mask from one outline, so both share the exact same geometry.
+bool saveMaskedIcon(const QString &folder, const QString &name, const QPainterPath &outline, const QBrush &fill,
+                    const std::function<void(QPainter &)> &content)
+{
+    QImage icon = canvas(128, 128, Qt::white);
+    {
+        QPainter p(&icon);
+        smooth(p);
+        // The fill spills a little past the mask edge so no white or JPEG fringe shows through.
+        p.setPen(QPen(fill, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(fill);
+        p.drawPath(outline);
+        p.setClipPath(outline);
+        content(p);
+    }
+    QImage mask = canvas(128, 128, Qt::black);
+    {
+        QPainter p(&mask);
+        smooth(p);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(outline);
+    }
+    return save(icon, folder, name + ".jpg") &&
+           save(mask.convertToFormat(QImage::Format_Grayscale8), folder, name + "mask.jpg");
+}
+
+bool drawButtonIcon(const QString &folder)
+{
+    QPainterPath tile;
+    tile.addRoundedRect(QRectF(6, 6, 116, 116), 28, 28);
+    QLinearGradient blue(0, 6, 0, 122);
+    blue.setColorAt(0, QColor(0x5b, 0x9b, 0xff));
+    blue.setColorAt(1, QColor(0x23, 0x4c, 0xc4));
+    return saveMaskedIcon(folder, "buttonicon", tile, blue, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(vertical(6, 60, QColor(255, 255, 255, 60), QColor(255, 255, 255, 0))); // soft top sheen
+        p.drawEllipse(QRectF(-20, -60, 168, 120));
+        drawFolder(p, QRectF(26, 58, 76, 56), [&] { drawMergeArrow(p, {64, 20}, 22, 58, 8, Qt::white); });
+    });
+}
+
+bool drawActionIcon(const QString &folder)
+{
+    const QPainterPath triangle = roundedPolygon({{64, 8}, {123, 114}, {5, 114}}, 18);
+    QLinearGradient amber(0, 8, 0, 114);
+    amber.setColorAt(0, QColor(0xff, 0xb3, 0x2e));
+    amber.setColorAt(1, QColor(0xe0, 0x6c, 0x00));
+    return saveMaskedIcon(folder, "iconaction", triangle, amber, [](QPainter &p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(roundedPolygon({{56, 40}, {72, 40}, {68, 82}, {60, 82}}, 4));
+        p.drawEllipse(QPointF(64, 97), 8, 8);
+    });
+}
+
+// A banner: gradient band, a picture on the left, product name and tagline, and a "learn more" chip.
+bool drawBanner(const QString &folder, const QString &name, const QColor &light, const QColor &dark,
+                const QColor &ink, const QString &product, const QString &tagline,
+                const std::function<void(QPainter &)> &picture)
+{
+    QImage image = canvas(460, 55, light);
+    QPainter p(&image);
+    smooth(p);
+    QLinearGradient band(0, 0, 460, 0);
+    band.setColorAt(0, light.lighter(104));
+    band.setColorAt(1, dark);
+    p.fillRect(image.rect(), band);
+    p.fillRect(QRectF(0, 53, 460, 2), ink);
+    picture(p);
+    QFont small(FontFamily);
+    small.setPixelSize(10);
+    p.setFont(small);
+    p.setPen(ink.lighter(150));
+    p.drawText(QPointF(64, 17), QStringLiteral("TAVOLEN"));
+    QFont title(FontFamily);
+    title.setPixelSize(18);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(ink);
+    p.drawText(QPointF(63, 35), product);
+    QFont body(FontFamily);
+    body.setPixelSize(11);
+    p.setFont(body);
+    p.setPen(ink.lighter(130));
+    p.drawText(QPointF(64, 48), tagline);
+    const QRectF chip(362, 15, 86, 24);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawRoundedRect(chip, 12, 12);
+    small.setPixelSize(11);
+    small.setBold(true);
+    p.setFont(small);
+    p.setPen(Qt::white);
+    p.drawText(chip, Qt::AlignCenter, QStringLiteral("Learn more \u203a"));
+    p.end();
+    return save(image, folder, name);
+}
+
+void drawNotePicture(QPainter &p)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 30));
+    p.drawRoundedRect(QRectF(14, 10, 36, 38), 4, 4);
+    p.setBrush(vertical(8, 46, QColor(0xff, 0xf0, 0x8a), QColor(0xff, 0xd4, 0x4a)));
+    p.drawRoundedRect(QRectF(12, 8, 36, 38), 4, 4);
+    p.setPen(QPen(QColor(0xc8, 0x8a, 0x1e), 2, Qt::SolidLine, Qt::RoundCap));
+    for (int y = 18; y <= 36; y += 6)
+        p.drawLine(QPointF(18, y), QPointF(y == 36 ? 32 : 42, y));
+    p.translate(44, 30);
+    p.rotate(40); // pencil resting across the note's corner
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x2f, 0x64, 0xd0));
+    p.drawRect(QRectF(-4, -22, 8, 22));
+    p.setBrush(QColor(0xf3, 0xc9, 0x9a));
+    p.drawPolygon(QPolygonF({{-4, 0}, {4, 0}, {0, 9}}));
+    p.setBrush(QColor(0x33, 0x33, 0x33));
+    p.drawPolygon(QPolygonF({{-1.4, 6}, {1.4, 6}, {0, 9}}));
+    p.resetTransform();
+}
+
+void drawDiskPicture(QPainter &p)
+{
+    const QRectF ring(12, 6, 42, 42);
+    const QColor colours[] = {QColor(0x0f, 0x8a, 0x7e), QColor(0x3a, 0xb7, 0x9a), QColor(0xf2, 0xa5, 0x3b),
+                              QColor(0xe0, 0x5a, 0x4f)};
+    const int spans[] = {150, 100, 70, 40};
+    int start = 90 * 16;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 4; ++i)
+    {
+        p.setBrush(colours[i]);
+        p.drawPie(ring, start, -spans[i] * 16);
+        start -= spans[i] * 16;
+    }
+    p.setBrush(QColor(0xf4, 0xfb, 0xf8)); // the hole turns the pie into a ring
+    p.drawEllipse(ring.center(), 10, 10);
+}
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    if (!QDir().mkpath(folder))
+    {
+        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        return 1;
+    }
+    bool ok = drawDropWell(folder);
+    ok = drawButtonIcon(folder) && ok;
+    ok = drawActionIcon(folder) && ok;
+    ok = drawBanner(folder, "banner1.jpg", QColor(0xff, 0xf6, 0xe0), QColor(0xff, 0xdc, 0xa4), QColor(0x7a, 0x3b, 0x06),
+               "Jotling", "Quick notes, one click away in your tray", drawNotePicture) && ok;
+    ok = drawBanner(folder, "banner2.jpg", QColor(0xf0, 0xfb, 0xf6), QColor(0xbf, 0xe8, 0xdc), QColor(0x0b, 0x5a, 0x52),
+               "Diskpeek", "See at a glance what fills your drive", drawDiskPicture) && ok;
+    return ok ? 0 : 1;
+}
