@@ -46,7 +46,9 @@ QString kCaption_OK()
 }
 QString kText_TavolenCopyright()
 {
-    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings", "Copyright \u00a9 2026 Tavolen Software. All rights reserved.", "kText_TavolenCopyright"));
+    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings",
+                                     "Copyright \u00a9 2026 Tavolen Software. All rights reserved.",
+                                     "kText_TavolenCopyright"));
 }
 QString kCaption_About()
 {
@@ -58,7 +60,9 @@ QString kCaption_Web()
 }
 QString kText_CannotBeUndone()
 {
-    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings", "This cannot be undone. Are you sure you wish to proceed ?\r", "kText_CannotBeUndone"));
+    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings",
+                                     "This cannot be undone. Are you sure you wish to proceed ?\r",
+                                     "kText_CannotBeUndone"));
 }
 QString kCaption_Welcome()
 {
@@ -70,16 +74,22 @@ QString kCaption_NewVersion()
 }
 QString kText_NewVersion()
 {
-    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings", "A new version of this software is available for download. Would you like to view the web "
-                              "page for the new version ?", "kText_NewVersion"));
+    return lookup(
+        QT_TRANSLATE_NOOP3("gTavolenLanguageStrings",
+                           "A new version of this software is available for download. Would you like to view the web "
+                           "page for the new version ?",
+                           "kText_NewVersion"));
 }
 QString kText_DisableFutureChecksForNewVersions()
 {
-    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings", "Disable future checks for new versions.", "kText_DisableFutureChecksForNewVersions"));
+    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings", "Disable future checks for new versions.",
+                                     "kText_DisableFutureChecksForNewVersions"));
 }
 QString kText_CheckboxDisableFutureChecks()
 {
-    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings", "Use this checkbox to disable future checks for new versions.", "kText_CheckboxDisableFutureChecks"));
+    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings",
+                                     "Use this checkbox to disable future checks for new versions.",
+                                     "kText_CheckboxDisableFutureChecks"));
 }
 QString kCaption_EnableWebCheck()
 {
@@ -99,9 +109,11 @@ QString kCaption_Start()
 }
 QString kText_WelcomeFreeware()
 {
-    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings", "Hello, and Welcome to #kApplication_Name\r\rThis program is freeware and may be "
-                                   "distributed freely. \rPlease support this software by visiting our website and "
-                                   "exploring our commercial software.", "kText_WelcomeFreeware"));
+    return lookup(QT_TRANSLATE_NOOP3("gTavolenLanguageStrings",
+                                     "Hello, and Welcome to #kApplication_Name\r\rThis program is freeware and may be "
+                                     "distributed freely. \rPlease support this software by visiting our website and "
+                                     "exploring our commercial software.",
+                                     "kText_WelcomeFreeware"));
 }
 
 } // namespace gTavolenLanguageStrings

@@ -1,6 +1,7 @@
 // Draws the program's resource pictures. Run by hand: varrel_draw_pictures <output folder>
 #include <QDir>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -8,12 +9,12 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QVector>
+#include <QtMath>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 
-namespace
-{
+namespace {
 const int JpegQuality = 92;
 const QString FontFamily = QStringLiteral("DejaVu Sans");
 
@@ -52,8 +53,7 @@ QPainterPath roundedPolygon(const QVector<QPointF> &corners, qreal reach)
 {
     QPainterPath path;
     const int n = corners.size();
-    for (int i = 0; i < n; ++i)
-    {
+    for (int i = 0; i < n; ++i) {
         const QPointF prev = corners[(i + n - 1) % n], here = corners[i], next = corners[(i + 1) % n];
         const QPointF in = prev - here, out = next - here;
         const QPointF a = here + in * (reach / std::hypot(in.x(), in.y()));
@@ -72,23 +72,30 @@ QPainterPath roundedPolygon(const QVector<QPointF> &corners, qreal reach)
 QPainterPath folderBack(const QRectF &r)
 {
     const qreal tab = r.height() * 0.16;
-    return roundedPolygon({r.topLeft(), {r.left() + r.width() * 0.38, r.top()},
-                           {r.left() + r.width() * 0.38 + tab, r.top() + tab}, {r.right(), r.top() + tab},
-                           r.bottomRight(), r.bottomLeft()},
+    return roundedPolygon({r.topLeft(),
+                           {r.left() + r.width() * 0.38, r.top()},
+                           {r.left() + r.width() * 0.38 + tab, r.top() + tab},
+                           {r.right(), r.top() + tab},
+                           r.bottomRight(),
+                           r.bottomLeft()},
                           r.width() * 0.06);
 }
 
-// A closed folder in warm yellow, with a sheet peeking out and an optional motif drawn between back and front.
-template <typename Between> void drawFolder(QPainter &p, const QRectF &r, Between between)
+// A folder in warm yellow; the motif is drawn between back and front so it appears to go inside.
+template <typename Between> void drawFolder(QPainter &p, const QRectF &r, bool sheet, Between between)
 {
     p.setPen(Qt::NoPen);
     p.setBrush(vertical(r.top(), r.bottom(), QColor(0xe8, 0x9c, 0x2a), QColor(0xc9, 0x7a, 0x12)));
     p.drawPath(folderBack(r));
-    const qreal frontTop = r.top() + r.height() * 0.30;
-    p.setBrush(QColor(0xfd, 0xfb, 0xf5));
-    p.drawRoundedRect(QRectF(r.left() + r.width() * 0.10, r.top() + r.height() * 0.20, r.width() * 0.80, r.height() * 0.5),
-                      r.width() * 0.03, r.width() * 0.03);
+    if (sheet) {
+        p.setBrush(QColor(0xfd, 0xfb, 0xf5));
+        p.drawRoundedRect(
+            QRectF(r.left() + r.width() * 0.10, r.top() + r.height() * 0.20, r.width() * 0.80, r.height() * 0.5),
+            r.width() * 0.03, r.width() * 0.03);
+    }
     between();
+    const qreal frontTop = r.top() + r.height() * 0.30;
+    p.setPen(Qt::NoPen);
     p.setBrush(vertical(frontTop, r.bottom(), QColor(0xff, 0xd9, 0x6e), QColor(0xf6, 0xb2, 0x3a)));
     p.drawPath(roundedPolygon({{r.left(), frontTop}, {r.right(), frontTop}, r.bottomRight(), r.bottomLeft()},
                               r.width() * 0.06));
@@ -99,21 +106,21 @@ template <typename Between> void drawFolder(QPainter &p, const QRectF &r, Betwee
 // Two streams flowing together into one downward arrow: the merge motif.
 void drawMergeArrow(QPainter &p, const QPointF &top, qreal spread, qreal length, qreal width, const QColor &colour)
 {
-    const QPointF join(top.x(), top.y() + length * 0.55), tip(top.x(), top.y() + length);
+    const qreal head = width * 1.7;
+    const QPointF join(top.x(), top.y() + length * 0.5), tip(top.x(), top.y() + length);
     QPainterPath streams;
-    streams.moveTo(top.x() - spread, top.y());
-    streams.cubicTo(top.x() - spread, join.y() - length * 0.25, join.x(), join.y() - length * 0.2, join.x(), join.y());
-    streams.moveTo(top.x() + spread, top.y());
-    streams.cubicTo(top.x() + spread, join.y() - length * 0.25, join.x(), join.y() - length * 0.2, join.x(), join.y());
-    streams.lineTo(tip.x(), tip.y() - width * 1.2);
+    for (const qreal side : {-spread, spread}) {
+        streams.moveTo(top.x() + side, top.y());
+        streams.cubicTo(top.x() + side, top.y() + length * 0.3, join.x(), join.y() - length * 0.25, join.x(), join.y());
+    }
+    streams.lineTo(tip.x(), tip.y() - head);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(streams);
-    const qreal head = width * 1.6;
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
-    p.drawPath(roundedPolygon({tip, {tip.x() - head, tip.y() - head * 1.15}, {tip.x() + head, tip.y() - head * 1.15}},
-                              width * 0.35));
+    p.drawPath(roundedPolygon({tip, {tip.x() - head, tip.y() - head * 1.2}, {tip.x() + head, tip.y() - head * 1.2}},
+                              width * 0.3));
 }
 
 bool drawDropWell(const QString &folder)
@@ -125,19 +132,27 @@ bool drawDropWell(const QString &folder)
     glow.setColorAt(0, QColor(0xf7, 0xfa, 0xff));
     glow.setColorAt(1, QColor(0xd6, 0xe2, 0xf7));
     p.fillRect(image.rect(), glow);
-    // Dashed outline says "drop here".
-    QPen dash(QColor(0x8c, 0xa6, 0xd4), 4, Qt::CustomDashLine, Qt::RoundCap);
-    dash.setDashPattern({3, 3});
+    // Dashed outline says "drop here". Whole dash cycles per side, and a dash centred on each corner, keep it
+    // symmetric; the path begins where the first corner's arc begins.
+    const qreal width = 4, radius = 26;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(14, 14, 228, 228), radius, radius);
+    const qreal cycle = outline.length() / 4 / 9, halfArc = radius * M_PI / 4;
+    QPen dash(QColor(0x8c, 0xa6, 0xd4), width, Qt::CustomDashLine, Qt::RoundCap);
+    dash.setDashPattern({cycle / 2 / width, cycle / 2 / width});
+    dash.setDashOffset((cycle - halfArc + cycle / 4) / width);
     p.setPen(dash);
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(14, 14, 228, 228), 26, 26);
+    p.drawPath(outline);
     QRadialGradient shadow(128, 212, 80);
     shadow.setColorAt(0, QColor(40, 60, 110, 70));
     shadow.setColorAt(1, QColor(40, 60, 110, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(shadow);
     p.drawEllipse(QRectF(48, 198, 160, 28));
-    drawFolder(p, QRectF(58, 106, 140, 104), [&] { drawMergeArrow(p, {128, 40}, 40, 104, 13, QColor(0x2f, 0x64, 0xd0)); });
+    drawFolder(p, QRectF(58, 106, 140, 104), true, [&] {
+        drawMergeArrow(p, {128, 38}, 40, 106, 13, QColor(0x2f, 0x64, 0xd0));
+    });
     p.end();
     return save(image, folder, "varrel.jpg");
 }
@@ -180,7 +195,7 @@ bool drawButtonIcon(const QString &folder)
         p.setPen(Qt::NoPen);
         p.setBrush(vertical(6, 60, QColor(255, 255, 255, 60), QColor(255, 255, 255, 0))); // soft top sheen
         p.drawEllipse(QRectF(-20, -60, 168, 120));
-        drawFolder(p, QRectF(26, 58, 76, 56), [&] { drawMergeArrow(p, {64, 20}, 22, 58, 8, Qt::white); });
+        drawFolder(p, QRectF(22, 58, 84, 58), false, [&] { drawMergeArrow(p, {64, 18}, 22, 60, 9, Qt::white); });
     });
 }
 
@@ -199,9 +214,8 @@ bool drawActionIcon(const QString &folder)
 }
 
 // A banner: gradient band, a picture on the left, product name and tagline, and a "learn more" chip.
-bool drawBanner(const QString &folder, const QString &name, const QColor &light, const QColor &dark,
-                const QColor &ink, const QString &product, const QString &tagline,
-                const std::function<void(QPainter &)> &picture)
+bool drawBanner(const QString &folder, const QString &name, const QColor &light, const QColor &dark, const QColor &ink,
+                const QString &product, const QString &tagline, const std::function<void(QPainter &)> &picture)
 {
     QImage image = canvas(460, 55, light);
     QPainter p(&image);
@@ -212,29 +226,30 @@ bool drawBanner(const QString &folder, const QString &name, const QColor &light,
     p.fillRect(image.rect(), band);
     p.fillRect(QRectF(0, 53, 460, 2), ink);
     picture(p);
-    QFont small(FontFamily);
-    small.setPixelSize(10);
-    p.setFont(small);
-    p.setPen(ink.lighter(150));
-    p.drawText(QPointF(64, 17), QStringLiteral("TAVOLEN"));
     QFont title(FontFamily);
     title.setPixelSize(18);
+    p.setFont(title);
+    p.setPen(ink.lighter(140));
+    const QString maker = QStringLiteral("Tavolen ");
+    p.drawText(QPointF(64, 25), maker);
+    const qreal nameLeft = 64 + QFontMetricsF(title).horizontalAdvance(maker);
     title.setBold(true);
     p.setFont(title);
     p.setPen(ink);
-    p.drawText(QPointF(63, 35), product);
+    p.drawText(QPointF(nameLeft, 25), product);
     QFont body(FontFamily);
-    body.setPixelSize(11);
+    body.setPixelSize(12);
     p.setFont(body);
-    p.setPen(ink.lighter(130));
-    p.drawText(QPointF(64, 48), tagline);
+    p.setPen(ink.lighter(125));
+    p.drawText(QPointF(64, 43), tagline);
     const QRectF chip(362, 15, 86, 24);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     p.drawRoundedRect(chip, 12, 12);
-    small.setPixelSize(11);
-    small.setBold(true);
-    p.setFont(small);
+    QFont label(FontFamily);
+    label.setPixelSize(11);
+    label.setBold(true);
+    p.setFont(label);
     p.setPen(Qt::white);
     p.drawText(chip, Qt::AlignCenter, QStringLiteral("Learn more \u203a"));
     p.end();
@@ -270,13 +285,13 @@ void drawDiskPicture(QPainter &p)
                               QColor(0xe0, 0x5a, 0x4f)};
     const int spans[] = {150, 100, 70, 40};
     int start = 90 * 16;
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 4; ++i)
-    {
+    p.setPen(QPen(QColor(0xf4, 0xfb, 0xf8), 1.5)); // thin light seams between the slices
+    for (int i = 0; i < 4; ++i) {
         p.setBrush(colours[i]);
         p.drawPie(ring, start, -spans[i] * 16);
         start -= spans[i] * 16;
     }
+    p.setPen(Qt::NoPen);
     p.setBrush(QColor(0xf4, 0xfb, 0xf8)); // the hole turns the pie into a ring
     p.drawEllipse(ring.center(), 10, 10);
 }
@@ -286,23 +301,21 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2)
-    {
+    if (argc != 2) {
         std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(folder))
-    {
+    if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot create %s\n", argv[1]);
         return 1;
     }
     bool ok = drawDropWell(folder);
-    ok = drawButtonIcon(folder) && ok;
-    ok = drawActionIcon(folder) && ok;
-    ok = drawBanner(folder, "banner1.jpg", QColor(0xff, 0xf6, 0xe0), QColor(0xff, 0xdc, 0xa4), QColor(0x7a, 0x3b, 0x06),
-               "Jotling", "Quick notes, one click away in your tray", drawNotePicture) && ok;
-    ok = drawBanner(folder, "banner2.jpg", QColor(0xf0, 0xfb, 0xf6), QColor(0xbf, 0xe8, 0xdc), QColor(0x0b, 0x5a, 0x52),
-               "Diskpeek", "See at a glance what fills your drive", drawDiskPicture) && ok;
+    ok &= drawButtonIcon(folder);
+    ok &= drawActionIcon(folder);
+    ok &= drawBanner(folder, "banner1.jpg", QColor(0xff, 0xf6, 0xe0), QColor(0xff, 0xdc, 0xa4),
+                     QColor(0x7a, 0x3b, 0x06), "Jotling", "Quick notes, one click away in your tray", drawNotePicture);
+    ok &= drawBanner(folder, "banner2.jpg", QColor(0xf0, 0xfb, 0xf6), QColor(0xbf, 0xe8, 0xdc),
+                     QColor(0x0b, 0x5a, 0x52), "Diskpeek", "See at a glance what fills your drive", drawDiskPicture);
     return ok ? 0 : 1;
 }

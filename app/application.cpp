@@ -1,0 +1,93 @@
+#include "app/application.h"
+
+#include "app/globals.h"
+#include "app/launch.h"
+#include "app/menu.h"
+#include "app/text_constants.h"
+#include "dialogs/startup_window.h"
+#include "merge/main_window.h"
+#include "update/et_phone_home.h"
+
+#include <QAction>
+#include <QTimer>
+
+App::App(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Varrel"));
+    setApplicationVersion(QStringLiteral("1.0"));
+    // The startup window may be the only window for a while; the program ends with the main window instead.
+    setQuitOnLastWindowClosed(false);
+    m_menu = new Menu(this);
+    bindMenuHandlers();
+    QTimer::singleShot(0, this, &App::Event_Open);
+}
+
+App::~App()
+{
+    // Windows go before the menu they show.
+    const QWidgetList windows = topLevelWidgets();
+    for (const QPointer<QWidget> window : windows) {
+        if (window && window != m_menu->fileMenu())
+            delete window;
+    }
+    delete m_menu;
+}
+
+void App::bindMenuHandlers()
+{
+    connect(m_menu->item(QStringLiteral("AppleAbout")), &QAction::triggered, this, &App::_AppleAbout_Action);
+    connect(m_menu->item(QStringLiteral("FileWebCheck")), &QAction::triggered, this, &App::_FileWebCheck_Action);
+    connect(m_menu->item(QStringLiteral("FileQuit")), &QAction::triggered, this, &App::quitRequested);
+}
+
+void App::Event_Open()
+{
+    m_opening = true;
+    Global_Initialise();
+    m_opening = false;
+    if (Global_LaunchStopped()) {
+        quit();
+        return;
+    }
+    m_mainWindow = Window1::instance();
+    m_mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_mainWindow, &QObject::destroyed, this, &QCoreApplication::quit);
+    m_mainWindow->show();
+}
+
+bool App::_AppleAbout_Action()
+{
+    gStartupWindow *window = gStartupWindow::instance();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return false;
+}
+
+bool App::_FileWebCheck_Action()
+{
+    gPrefsDisableFutureVersionChecks = !gPrefsDisableFutureVersionChecks;
+    if (!gPrefsDisableFutureVersionChecks)
+        ETPhoneHome();
+    // From the flag, not the direction of the toggle: the check may have turned checks off again.
+    setWebCheckItemText();
+    return false;
+}
+
+void App::quitRequested()
+{
+    if (m_opening) {
+        Global_StopLaunch();
+        return;
+    }
+    // An open question counts as declined; the main window closes once that modal loop has unwound.
+    if (QWidget *modal = activeModalWidget())
+        modal->close();
+    // The main window decides: it waits for a running copy before it closes, and its closing ends the program.
+    QTimer::singleShot(0, this, [this] {
+        if (m_mainWindow)
+            m_mainWindow->close();
+        else
+            quit();
+    });
+}

@@ -1,0 +1,85 @@
+#include "merge/copy_command.h"
+
+#include <QMimeData>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+namespace {
+
+// $1 and $2 are the escaped source and destination. The "_" guard keeps a trailing newline of a path, which
+// command substitution would strip. -t makes cp refuse a destination that is not an existing folder, where it
+// would otherwise create or overwrite it as a copy of a single source entry.
+const char *const copyScript = R"(src=$(printf '%b_' "$1"); src=${src%_}
+dst=$(printf '%b_' "$2"); dst=${dst%_}
+[ -d "$src" ] || exit 3
+[ -d "$dst" ] || exit 5
+set -- "$src"/*
+[ -e "$1" ] || [ -L "$1" ] || exit 4
+exec cp -R -v -t "$dst" -- "$@")";
+
+bool isUtf8Locale(const QString &name)
+{
+    const QString lower = name.toLower();
+    return lower.contains(QLatin1String("utf-8")) || lower.contains(QLatin1String("utf8"));
+}
+
+} // namespace
+
+CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, const QString &shell)
+{
+    return {shell,
+            {QStringLiteral("-c"), QString::fromLatin1(copyScript), QStringLiteral("sh"), escapedPathArgument(source),
+             escapedPathArgument(destination)}};
+}
+
+QString escapedPathArgument(const QByteArray &path)
+{
+    QString escaped;
+    escaped.reserve(path.size());
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+            escaped += QLatin1Char(c);
+        else
+            escaped += QStringLiteral("\\0%1").arg(byte, 3, 8, QLatin1Char('0'));
+    }
+    return escaped;
+}
+
+QProcessEnvironment copyEnvironment(QProcessEnvironment environment)
+{
+    // The effective character type comes from the first of these that is set.
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const QString value = environment.value(QLatin1String(name));
+        if (value.isEmpty())
+            continue;
+        if (isUtf8Locale(value))
+            return environment;
+        break;
+    }
+    const QString name =
+        environment.contains(QStringLiteral("LC_ALL")) ? QStringLiteral("LC_ALL") : QStringLiteral("LC_CTYPE");
+    environment.insert(name, QStringLiteral("C.UTF-8"));
+    return environment;
+}
+
+bool isFolder(const QByteArray &path)
+{
+    struct stat status;
+    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+QByteArray folderFromMimeData(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    const QUrl first = mime->urls().constFirst();
+    if (!first.isLocalFile())
+        return {};
+    // The encoded path keeps bytes that are not UTF-8 as percent escapes, where toLocalFile() would lose them.
+    QByteArray path = QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1());
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return isFolder(path) ? path : QByteArray();
+}

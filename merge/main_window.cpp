@@ -1,0 +1,230 @@
+#include "merge/main_window.h"
+
+#include "app/fonts.h"
+#include "app/menu.h"
+#include "app/pictures.h"
+#include "app/text_constants.h"
+#include "dialogs/message_dialog.h"
+#include "merge/folder_target.h"
+#include "merge/shell_copy.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace gTavolenLanguageStrings;
+
+namespace {
+
+const QString idleText = QStringLiteral("Idle ...");
+
+QByteArray chooseFolderWithDialog(QWidget *parent)
+{
+    return QFile::encodeName(QFileDialog::getExistingDirectory(parent));
+}
+
+// Presses on a well open the chooser at once, on the press rather than the release.
+class PressFilter : public QObject
+{
+public:
+    PressFilter(QWidget *widget, std::function<void()> pressed) : QObject(widget), m_pressed(std::move(pressed))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        m_pressed();
+        return true;
+    }
+
+private:
+    std::function<void()> m_pressed;
+};
+
+QLabel *smallLabel(QWidget *parent, const QString &text, const QRect &geometry)
+{
+    auto *label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setFont(smallSystemFont());
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+Window1::Window1(QWidget *parent) : QMainWindow(parent), m_chooseFolder(chooseFolderWithDialog)
+{
+    applySettings();
+    createWells();
+    createPathLabels();
+    createMergeButton();
+    createStatusBar();
+    setTabOrder();
+}
+
+Window1 *Window1::instance()
+{
+    static QPointer<Window1> window;
+    if (!window)
+        window = new Window1;
+    return window;
+}
+
+void Window1::setFolderChooser(FolderChooser chooser)
+{
+    m_chooseFolder = std::move(chooser);
+}
+
+void Window1::applySettings()
+{
+    setObjectName(QStringLiteral("Window1"));
+    setWindowTitle(QStringLiteral("Varrel"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    if (Menu *menu = Menu::instance())
+        menu->installIn(menuBar());
+
+    m_content = new QWidget;
+    m_content->setFixedSize(512, 400);
+    setCentralWidget(m_content);
+    // The content size is fixed, so the window is not resizable.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void Window1::createWells()
+{
+    const QPixmap picture = QPixmap::fromImage(varrel());
+    for (int index = 0; index < 2; ++index) {
+        QLabel *well = new QLabel(m_content);
+        well->setObjectName(QStringLiteral("folder_%1").arg(index));
+        well->setGeometry(index == 0 ? QRect(1, 0, 256, 256) : QRect(256, 0, 256, 256));
+        well->setAlignment(Qt::AlignCenter);
+        well->setPixmap(picture);
+        well->setFocusPolicy(Qt::StrongFocus);
+        new PressFilter(well, [this, index] { folder_MouseDown(index); });
+        connect(new FolderTarget(well), &FolderTarget::folderDropped, this,
+                [this, index](const QByteArray &dropped) { takeFolder(index, dropped); });
+        folder[index] = well;
+    }
+}
+
+void Window1::createPathLabels()
+{
+    const QString prompts[] = {tr("Drag the source folder here."), tr("Drag the destination folder here.")};
+    for (int index = 0; index < 2; ++index) {
+        QLabel *label = smallLabel(m_content, prompts[index], QRect(10 + 256 * index, 266, 236, 40));
+        label->setObjectName(QStringLiteral("path_%1").arg(index));
+        label->setStyleSheet(QStringLiteral("color: black;"));
+        connect(new FolderTarget(label), &FolderTarget::folderDropped, this,
+                [this, index](const QByteArray &dropped) { takeFolder(index, dropped); });
+        path[index] = label;
+    }
+}
+
+void Window1::createMergeButton()
+{
+    PushButton1 = new QPushButton(tr("Merge"), m_content);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    PushButton1->setGeometry(10, 310, 492, 40);
+    PushButton1->setFont(smallSystemFont());
+    PushButton1->setAutoDefault(false);
+    PushButton1->setEnabled(false);
+    connect(PushButton1, &QPushButton::clicked, this, &Window1::PushButton1_Action);
+}
+
+void Window1::createStatusBar()
+{
+    Rectangle1 = new QFrame(m_content);
+    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
+    Rectangle1->setGeometry(0, 360, 512, 40);
+    Rectangle1->setStyleSheet(QStringLiteral("#Rectangle1 { background: black; border: 1px solid black; }"));
+
+    Label3 = smallLabel(Rectangle1, idleText, QRect(5, 5, 502, 35));
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setStyleSheet(QStringLiteral("color: white;"));
+
+    Shell1 = new ShellCopy(this);
+    connect(Shell1, &ShellCopy::dataAvailable, this, &Window1::Shell1_DataAvailable);
+    connect(Shell1, &ShellCopy::completed, this, &Window1::Shell1_Completed);
+}
+
+void Window1::setTabOrder()
+{
+    QWidget::setTabOrder(folder[0], folder[1]);
+    QWidget::setTabOrder(folder[1], PushButton1);
+}
+
+void Window1::folder_MouseDown(int index)
+{
+    const QByteArray chosen = m_chooseFolder(this);
+    if (!chosen.isEmpty())
+        takeFolder(index, chosen);
+}
+
+void Window1::takeFolder(int index, const QByteArray &folder)
+{
+    m_fols[index] = folder;
+    path[index]->setText(wrappablePath(folder));
+    // One copy at a time: a selection made while a copy runs only prepares the next one.
+    if (!m_fols[0].isEmpty() && !m_fols[1].isEmpty() && !Shell1->isRunning())
+        PushButton1->setEnabled(true);
+}
+
+void Window1::PushButton1_Action()
+{
+    if (!Global_Dialog(kText_CannotBeUndone(), kCaption_Start(), kCaption_Cancel()))
+        return;
+    PushButton1->setEnabled(false);
+    Shell1->start(m_fols[0], m_fols[1]);
+}
+
+void Window1::Shell1_DataAvailable(const QString &chunk)
+{
+    Label3->setText(chunk);
+}
+
+void Window1::Shell1_Completed(bool succeeded, const QString &failure)
+{
+    PushButton1->setEnabled(true);
+    Label3->setText(succeeded ? idleText : failure);
+    emit copyFinished(succeeded);
+    if (m_closeWhenCopied)
+        close();
+}
+
+void Window1::closeEvent(QCloseEvent *event)
+{
+    // Killing cp mid-file would leave a half-written file behind: let the copy finish, then close.
+    if (Shell1->isRunning()) {
+        m_closeWhenCopied = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+QString wrappablePath(const QByteArray &folder)
+{
+    const QString text = QFile::decodeName(folder);
+    QString wrappable;
+    wrappable.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        wrappable += c;
+        if (!c.isHighSurrogate())
+            wrappable += QChar(0x200B);
+    }
+    return wrappable;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class ShellCopy;
+
+// The one window where the user names the two folders and starts the merge.
+class Window1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Returns the chosen folder's path, or empty when the user cancelled.
+    using FolderChooser = std::function<QByteArray(QWidget *parent)>;
+
+    explicit Window1(QWidget *parent = nullptr);
+
+    // The program's main window, built on first use.
+    static Window1 *instance();
+
+    void setFolderChooser(FolderChooser chooser);
+    ShellCopy *shell() const { return Shell1; }
+    QByteArray fols(int side) const { return m_fols.at(side); }
+
+signals:
+    void copyFinished(bool succeeded);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void applySettings();
+    void createWells();
+    void createPathLabels();
+    void createMergeButton();
+    void createStatusBar();
+    void setTabOrder();
+
+    void folder_MouseDown(int index);
+    void takeFolder(int index, const QByteArray &folder);
+    void PushButton1_Action();
+    void Shell1_DataAvailable(const QString &chunk);
+    void Shell1_Completed(bool succeeded, const QString &failure);
+
+    QWidget *m_content = nullptr;
+    std::array<QLabel *, 2> folder{};
+    std::array<QLabel *, 2> path{};
+    QPushButton *PushButton1 = nullptr;
+    QFrame *Rectangle1 = nullptr;
+    QLabel *Label3 = nullptr;
+    ShellCopy *Shell1 = nullptr;
+
+    std::array<QByteArray, 2> m_fols;
+    FolderChooser m_chooseFolder;
+    bool m_closeWhenCopied = false;
+};
+
+// A path with a break opportunity after every character, so that a long one wraps inside its label.
+QString wrappablePath(const QByteArray &folder);

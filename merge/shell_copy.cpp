@@ -1,0 +1,102 @@
+#include "merge/shell_copy.h"
+
+#include "merge/copy_command.h"
+
+namespace {
+
+QString withErrorLine(const QString &text, const QString &lastErrorLine)
+{
+    return lastErrorLine.isEmpty() ? text : text + QStringLiteral(" ") + lastErrorLine;
+}
+
+} // namespace
+
+ShellCopy::ShellCopy(QObject *parent) : QObject(parent)
+{
+    connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { readOutput(QProcess::StandardOutput); });
+    connect(&m_process, &QProcess::readyReadStandardError, this, [this] { readOutput(QProcess::StandardError); });
+    connect(&m_process, &QProcess::finished, this, &ShellCopy::finish);
+    connect(&m_process, &QProcess::errorOccurred, this, &ShellCopy::failToStart);
+}
+
+void ShellCopy::setShell(const QString &shell)
+{
+    m_shell = shell;
+}
+
+void ShellCopy::start(const QByteArray &source, const QByteArray &destination)
+{
+    if (isRunning())
+        return;
+    m_lastErrorLine.clear();
+    m_partialErrorLine.clear();
+    const CopyCommand command = copyCommand(source, destination, m_shell);
+    m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
+    m_process.start(command.program, command.arguments);
+}
+
+bool ShellCopy::isRunning() const
+{
+    return m_process.state() != QProcess::NotRunning;
+}
+
+void ShellCopy::readOutput(QProcess::ProcessChannel channel)
+{
+    m_process.setReadChannel(channel);
+    const QString chunk = QString::fromUtf8(m_process.readAll());
+    if (chunk.isEmpty())
+        return;
+    if (channel == QProcess::StandardError)
+        rememberErrorLines(chunk);
+    emit dataAvailable(chunk);
+}
+
+void ShellCopy::rememberErrorLines(const QString &chunk)
+{
+    // Only the last complete line is kept, so memory stays flat however much cp complains.
+    const QString text = m_partialErrorLine + chunk;
+    const qsizetype lastBreak = text.lastIndexOf(QLatin1Char('\n'));
+    m_partialErrorLine = text.mid(lastBreak + 1);
+    if (lastBreak < 0)
+        return;
+    const qsizetype previousBreak = text.lastIndexOf(QLatin1Char('\n'), lastBreak - 1);
+    const QString line = text.mid(previousBreak + 1, lastBreak - previousBreak - 1).trimmed();
+    if (!line.isEmpty())
+        m_lastErrorLine = line;
+}
+
+void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)
+{
+    readOutput(QProcess::StandardOutput);
+    readOutput(QProcess::StandardError);
+    if (!m_partialErrorLine.trimmed().isEmpty())
+        m_lastErrorLine = m_partialErrorLine.trimmed();
+    const bool succeeded = status == QProcess::NormalExit && exitCode == CopySucceeded;
+    emit completed(succeeded, succeeded ? QString() : failureText(exitCode, status, m_lastErrorLine));
+}
+
+void ShellCopy::failToStart(QProcess::ProcessError error)
+{
+    // A process that never started sends no finished(); every other error is followed by it.
+    if (error != QProcess::FailedToStart)
+        return;
+    emit completed(false, tr("Merge failed: the copy could not be started (%1).").arg(m_process.errorString()));
+}
+
+QString failureText(int exitCode, QProcess::ExitStatus status, const QString &lastErrorLine)
+{
+    if (status == QProcess::CrashExit)
+        return withErrorLine(ShellCopy::tr("Merge failed: the copy was stopped before it finished."), lastErrorLine);
+    switch (exitCode) {
+    case SourceNotFolder:
+        return ShellCopy::tr("Merge failed: the source folder no longer exists.");
+    case DestinationNotFolder:
+        return ShellCopy::tr("Merge failed: the destination is no longer a folder. Nothing was copied.");
+    case NothingToCopy:
+        return ShellCopy::tr("Nothing to copy: the source folder is empty (names beginning with a dot are skipped).");
+    default:
+        if (lastErrorLine.isEmpty())
+            return ShellCopy::tr("Merge failed: the copy ended with status %1.").arg(exitCode);
+        return ShellCopy::tr("Merge failed: %1").arg(lastErrorLine);
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+
+// Runs the copy command as a child process and reports its output and how it ended. The status text of a failure
+// names what went wrong, with cp's last error line where there is one.
+class ShellCopy : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ShellCopy(QObject *parent = nullptr);
+
+    // Where a shell is looked for; tests point it at a missing one.
+    void setShell(const QString &shell);
+
+    void start(const QByteArray &source, const QByteArray &destination);
+    bool isRunning() const;
+
+signals:
+    void dataAvailable(const QString &chunk);
+    void completed(bool succeeded, const QString &failure);
+
+private:
+    void readOutput(QProcess::ProcessChannel channel);
+    void rememberErrorLines(const QString &chunk);
+    void finish(int exitCode, QProcess::ExitStatus status);
+    void failToStart(QProcess::ProcessError error);
+
+    QProcess m_process;
+    QString m_shell = QStringLiteral("/bin/sh");
+    QString m_lastErrorLine;
+    QString m_partialErrorLine;
+};
+
+// The status line for a copy that ended with this exit, given cp's last error line.
+QString failureText(int exitCode, QProcess::ExitStatus status, const QString &lastErrorLine);

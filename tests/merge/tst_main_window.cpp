@@ -1,0 +1,358 @@
+#include "app/menu.h"
+#include "merge/main_window.h"
+#include "merge/shell_copy.h"
+#include "modal_answer.h"
+#include "raw_files.h"
+
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString shown(const QLabel *label)
+{
+    return label->text().remove(QChar(0x200B));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startsWaitingForFolders();
+    void dropsTakeFoldersOnly_data();
+    void dropsTakeFoldersOnly();
+    void pressOnWellOpensChooser();
+    void mergeEnablesOnceBothSidesAreSet_data();
+    void mergeEnablesOnceBothSidesAreSet();
+    void mergeCopiesIntoDestination();
+    void cancelRunsNothing();
+    void failedCopyReadsAsFailure_data();
+    void failedCopyReadsAsFailure();
+    void oneCopyAtATime();
+
+private:
+    QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QLatin1String(name)); }
+    QPushButton *mergeButton() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1")); }
+    bool drop(QWidget *target, const QList<QUrl> &urls);
+    QByteArray folder(const char *name, const QList<QByteArray> &files = {});
+    bool merge(const char *answer);
+
+    Menu *m_menu = nullptr;
+    Window1 *m_window = nullptr;
+    QTemporaryDir *m_root = nullptr;
+};
+
+void TestMainWindow::init()
+{
+    m_menu = new Menu;
+    m_window = new Window1;
+    m_root = new QTemporaryDir;
+    QVERIFY(m_root->isValid());
+}
+
+void TestMainWindow::cleanup()
+{
+    delete m_window;
+    delete m_menu;
+    delete m_root;
+    qunsetenv("VARREL_TEST_GATE");
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+QByteArray TestMainWindow::folder(const char *name, const QList<QByteArray> &files)
+{
+    const QByteArray path = QFile::encodeName(m_root->filePath(QLatin1String(name)));
+    makeFolder(path);
+    for (const QByteArray &file : files)
+        writeFile(path + '/' + file, file);
+    return path;
+}
+
+bool TestMainWindow::drop(QWidget *target, const QList<QUrl> &urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dropped);
+    return dropped.isAccepted();
+}
+
+bool TestMainWindow::merge(const char *answer)
+{
+    clickInNextModal(QLatin1String(answer));
+    mergeButton()->click();
+    return !mergeButton()->isEnabled();
+}
+
+void TestMainWindow::startsWaitingForFolders()
+{
+    QCOMPARE(m_window->centralWidget()->size(), QSize(512, 400));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Varrel"));
+    QVERIFY(!mergeButton()->isEnabled());
+    QCOMPARE(mergeButton()->text(), QStringLiteral("Merge"));
+    QCOMPARE(label("path_0")->text(), QStringLiteral("Drag the source folder here."));
+    QCOMPARE(label("path_1")->text(), QStringLiteral("Drag the destination folder here."));
+    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
+
+    const QWidget *content = m_window->centralWidget();
+    const auto geometryIn = [content](const QWidget *w) { return QRect(w->mapTo(content, QPoint()), w->size()); };
+    QCOMPARE(geometryIn(label("folder_0")), QRect(1, 0, 256, 256));
+    QCOMPARE(geometryIn(label("folder_1")), QRect(256, 0, 256, 256));
+    QCOMPARE(geometryIn(label("path_0")), QRect(10, 266, 236, 40));
+    QCOMPARE(geometryIn(label("path_1")), QRect(266, 266, 236, 40));
+    QCOMPARE(geometryIn(mergeButton()), QRect(10, 310, 492, 40));
+    QCOMPARE(geometryIn(label("Label3")), QRect(5, 365, 502, 35));
+    QCOMPARE(label("path_0")->textFormat(), Qt::PlainText);
+    QCOMPARE(label("Label3")->textFormat(), Qt::PlainText);
+}
+
+void TestMainWindow::dropsTakeFoldersOnly_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("taken");
+    const QStringList targets = {QStringLiteral("folder_0"), QStringLiteral("path_0"), QStringLiteral("folder_1"),
+                                 QStringLiteral("path_1")};
+    for (const QString &target : targets) {
+        const int side = target.endsWith(QLatin1Char('1'));
+        QTest::newRow(qPrintable(target + QStringLiteral(" folder")))
+            << target << QStringList{QStringLiteral("one")} << side << QStringLiteral("one");
+        QTest::newRow(qPrintable(target + QStringLiteral(" file")))
+            << target << QStringList{QStringLiteral("one/a")} << side << QString();
+    }
+    QTest::newRow("first of many") << QStringLiteral("folder_0")
+                                   << QStringList{QStringLiteral("two"), QStringLiteral("one")} << 0
+                                   << QStringLiteral("two");
+    QTest::newRow("looks like html") << QStringLiteral("path_1") << QStringList{QStringLiteral("<b>bold<")} << 1
+                                     << QStringLiteral("<b>bold<");
+}
+
+void TestMainWindow::dropsTakeFoldersOnly()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, items);
+    QFETCH(int, side);
+    QFETCH(QString, taken);
+    folder("one", {"a"});
+    folder("two");
+    QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("<b>bold<")));
+    QList<QUrl> urls;
+    for (const QString &item : items)
+        urls << QUrl::fromLocalFile(m_root->filePath(item));
+
+    QCOMPARE(drop(label(qPrintable(target)), urls), !taken.isEmpty());
+    const QLabel *path = label(side == 0 ? "path_0" : "path_1");
+    if (taken.isEmpty()) {
+        QVERIFY(m_window->fols(side).isEmpty());
+        QVERIFY(shown(path).startsWith(QLatin1String("Drag the")));
+    } else {
+        QCOMPARE(m_window->fols(side), QFile::encodeName(m_root->filePath(taken)));
+        QCOMPARE(shown(path), m_root->filePath(taken));
+    }
+    QVERIFY(m_window->fols(1 - side).isEmpty());
+    QVERIFY(!mergeButton()->isEnabled());
+}
+
+void TestMainWindow::pressOnWellOpensChooser()
+{
+    QByteArray answer;
+    int asked = 0;
+    m_window->setFolderChooser([&](QWidget *) {
+        ++asked;
+        return answer;
+    });
+    const QByteArray chosen = folder("chosen");
+    QTest::mousePress(label("folder_1"), Qt::LeftButton);
+    QCOMPARE(asked, 1);
+    QVERIFY(m_window->fols(1).isEmpty());
+
+    answer = chosen;
+    QTest::mousePress(label("folder_1"), Qt::LeftButton);
+    QCOMPARE(m_window->fols(1), chosen);
+    QCOMPARE(shown(label("path_1")), QFile::decodeName(chosen));
+
+    answer.clear();
+    QTest::mousePress(label("folder_1"), Qt::LeftButton);
+    QCOMPARE(m_window->fols(1), chosen);
+    QCOMPARE(shown(label("path_1")), QFile::decodeName(chosen));
+
+    QTest::mouseClick(label("path_0"), Qt::LeftButton);
+    QCOMPARE(asked, 3);
+}
+
+void TestMainWindow::mergeEnablesOnceBothSidesAreSet_data()
+{
+    QTest::addColumn<int>("firstSide");
+    QTest::addColumn<bool>("sameFolder");
+    QTest::newRow("source first") << 0 << false;
+    QTest::newRow("destination first") << 1 << false;
+    QTest::newRow("same folder on both sides") << 0 << true;
+}
+
+void TestMainWindow::mergeEnablesOnceBothSidesAreSet()
+{
+    QFETCH(int, firstSide);
+    QFETCH(bool, sameFolder);
+    const QByteArray first = folder("first");
+    const QByteArray second = sameFolder ? first : folder("second");
+    QByteArray answer = first;
+    m_window->setFolderChooser([&](QWidget *) { return answer; });
+    QTest::mousePress(label(firstSide == 0 ? "folder_0" : "folder_1"), Qt::LeftButton);
+    QVERIFY(!mergeButton()->isEnabled());
+    answer = second;
+    QTest::mousePress(label(firstSide == 0 ? "folder_1" : "folder_0"), Qt::LeftButton);
+    QVERIFY(mergeButton()->isEnabled());
+    QTest::mousePress(label("folder_0"), Qt::LeftButton);
+    QVERIFY(mergeButton()->isEnabled());
+}
+
+void TestMainWindow::mergeCopiesIntoDestination()
+{
+    const QByteArray source = folder("source", {"a.txt", ".hidden"});
+    QVERIFY(makeFolder(source + "/sub") && writeFile(source + "/sub/b.txt", "new b"));
+    const QByteArray destination = folder("destination", {"keep.txt"});
+    QVERIFY(writeFile(destination + "/a.txt", "old a") && makeFolder(destination + "/sub") &&
+            writeFile(destination + "/sub/c.txt", "c"));
+    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(label("path_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+
+    QSignalSpy finished(m_window, &Window1::copyFinished);
+    QSignalSpy output(m_window->shell(), &ShellCopy::dataAvailable);
+    QVERIFY(merge("PushButton3_1"));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(!output.isEmpty());
+    QVERIFY(output.constLast().at(0).toString().contains(QLatin1String(" -> ")));
+
+    QCOMPARE(readFile(destination + "/a.txt"), QByteArray("a.txt"));
+    QCOMPARE(readFile(destination + "/sub/b.txt"), QByteArray("new b"));
+    QCOMPARE(readFile(destination + "/sub/c.txt"), QByteArray("c"));
+    QCOMPARE(readFile(destination + "/keep.txt"), QByteArray("keep.txt"));
+    QVERIFY(!pathExists(destination + "/.hidden"));
+    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
+    QVERIFY(mergeButton()->isEnabled());
+}
+
+void TestMainWindow::cancelRunsNothing()
+{
+    const QByteArray source = folder("source", {"a.txt"});
+    const QByteArray destination = folder("destination");
+    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+    QVERIFY(!merge("PushButton3_0"));
+    QVERIFY(!m_window->shell()->isRunning());
+    QCOMPARE(entryCount(destination), 0);
+    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
+}
+
+void TestMainWindow::failedCopyReadsAsFailure_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("status"); // a pattern for the start of the status line
+    QTest::newRow("source removed after it was chosen")
+        << QStringLiteral("remove source") << QStringLiteral("Merge failed: the source folder no longer exists\\.$");
+    QTest::newRow("destination replaced by a file")
+        << QStringLiteral("file as destination") << QStringLiteral("Merge failed: the destination is no longer");
+    QTest::newRow("destination removed") << QStringLiteral("remove destination")
+                                         << QStringLiteral("Merge failed: the destination is no longer");
+    QTest::newRow("source emptied") << QStringLiteral("empty source") << QStringLiteral("Nothing to copy");
+    QTest::newRow("cp cannot overwrite a folder with a file")
+        << QStringLiteral("folder in the way") << QStringLiteral("Merge failed: cp: cannot overwrite directory");
+    QTest::newRow("no cp") << QStringLiteral("no cp") << QStringLiteral("Merge failed: sh: .*cp: not found");
+    QTest::newRow("no shell") << QStringLiteral("no shell")
+                              << QStringLiteral("Merge failed: the copy could not be started");
+}
+
+void TestMainWindow::failedCopyReadsAsFailure()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, status);
+    const QByteArray source = folder("source", {"only"});
+    const QByteArray destination = folder("destination");
+    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+
+    const QByteArray path = qgetenv("PATH");
+    if (fault == QLatin1String("remove source"))
+        QVERIFY(QDir(QFile::decodeName(source)).removeRecursively());
+    if (fault == QLatin1String("file as destination") || fault == QLatin1String("remove destination"))
+        QVERIFY(QDir(QFile::decodeName(destination)).removeRecursively());
+    if (fault == QLatin1String("file as destination"))
+        QVERIFY(writeFile(destination, "precious"));
+    if (fault == QLatin1String("empty source"))
+        QVERIFY(QFile::remove(QFile::decodeName(source + "/only")));
+    if (fault == QLatin1String("folder in the way"))
+        QVERIFY(makeFolder(destination + "/only"));
+    if (fault == QLatin1String("no cp"))
+        qputenv("PATH", "/nonexistent");
+    if (fault == QLatin1String("no shell"))
+        m_window->shell()->setShell(QStringLiteral("/nonexistent/sh"));
+
+    QSignalSpy finished(m_window, &Window1::copyFinished);
+    QVERIFY(merge("PushButton3_1"));
+    const bool ended = finished.wait(30000);
+    qputenv("PATH", path);
+    QVERIFY(ended);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY2(QRegularExpression(QLatin1Char('^') + status).match(label("Label3")->text()).hasMatch(),
+             qPrintable(label("Label3")->text()));
+    QVERIFY(mergeButton()->isEnabled());
+    if (fault == QLatin1String("file as destination"))
+        QCOMPARE(readFile(destination), QByteArray("precious"));
+    if (fault == QLatin1String("remove destination"))
+        QVERIFY(!pathExists(destination));
+}
+
+void TestMainWindow::oneCopyAtATime()
+{
+    const QByteArray gate = QFile::encodeName(m_root->filePath(QStringLiteral("gate")));
+    qputenv("VARREL_TEST_GATE", gate);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFINDTESTDATA("../fakes/gated")) + ':' + path);
+
+    const QByteArray source = folder("source", {"a.txt"});
+    const QByteArray destination = folder("destination");
+    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+    QSignalSpy finished(m_window, &Window1::copyFinished);
+    const bool started = merge("PushButton3_1");
+    qputenv("PATH", path);
+    QVERIFY(started);
+    QVERIFY(m_window->shell()->isRunning());
+
+    // A new selection during the copy prepares the next run but does not offer a second copy now.
+    const QByteArray other = folder("other");
+    QVERIFY(drop(label("path_1"), {QUrl::fromLocalFile(QFile::decodeName(other))}));
+    QCOMPARE(m_window->fols(1), other);
+    QVERIFY(!mergeButton()->isEnabled());
+
+    // Closing during the copy waits for it instead of killing cp mid-file.
+    m_window->show();
+    QVERIFY(!m_window->close());
+    QVERIFY(m_window->isVisible());
+
+    QVERIFY(writeFile(gate, "open"));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(readFile(destination + "/a.txt"), QByteArray("a.txt"));
+    QCOMPARE(entryCount(other), 0);
+    QTRY_VERIFY(!m_window->isVisible());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
