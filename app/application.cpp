@@ -1,14 +1,13 @@
 #include "app/application.h"
 
-#include "app/globals.h"
+#include "app/commands.h"
 #include "app/launch.h"
 #include "app/menu.h"
 #include "app/text_constants.h"
-#include "dialogs/startup_window.h"
 #include "merge/main_window.h"
-#include "update/et_phone_home.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QTimer>
 
 App::App(int &argc, char **argv) : QApplication(argc, argv)
@@ -57,20 +56,13 @@ void App::Event_Open()
 
 bool App::_AppleAbout_Action()
 {
-    gStartupWindow *window = gStartupWindow::instance();
-    window->show();
-    window->raise();
-    window->activateWindow();
+    Global_ShowAbout();
     return false;
 }
 
 bool App::_FileWebCheck_Action()
 {
-    gPrefsDisableFutureVersionChecks = !gPrefsDisableFutureVersionChecks;
-    if (!gPrefsDisableFutureVersionChecks)
-        ETPhoneHome();
-    // From the flag, not the direction of the toggle: the check may have turned checks off again.
-    setWebCheckItemText();
+    Global_ToggleWebCheck();
     return false;
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+class QLabel;
+class QPainter;
+class QPushButton;
+
+// One question with one or two buttons. PushButton3 member 1 confirms, member 0 declines and is hidden when there is
+// a single button. Global_Dialog builds a fresh window for every question.
+class gDialogWindow : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit gDialogWindow(QWidget *parent = nullptr);
+
+    // The answer: true only when the user confirmed. Hides QDialog::result(), which agrees with it once closed.
+    bool result() const { return m_result; }
+
+    // Fills in the captions, the message and the height, then shows the dialog modally until it is answered.
+    void Constructor(const QString &text, int windowHeight, const QString &firstCaption, const QString &secondCaption);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void applySettings();
+    void createControls();
+    QPushButton *createButton(int index, const QRect &geometry, const QString &caption);
+    void bindMenuHandlers();
+    void keepLockedEdges();
+    void showAgain();
+    void finish();
+
+    void Canvas1_Paint(QPainter &g);
+    void PushButton3_Action(int index);
+    void Event_Deactivate();
+    bool Event_KeyDown(const QString &key);
+    void Event_Resized();
+    bool _FileClose_Action();
+
+    bool m_result = false;
+    QLabel *m_staticText1 = nullptr;
+    QWidget *m_canvas1 = nullptr;
+    std::array<QPushButton *, 2> m_pushButton3{};
+};
+
+// Asks with a single "OK" button.
+bool Global_Dialog(const QString &message);
+
+// Asks with a confirming button captioned first and, unless second is the OK caption, a declining button captioned
+// second. Blocks until answered; true only when the user confirmed.
+bool Global_Dialog(const QString &message, const QString &first, const QString &second);

@@ -1,0 +1,89 @@
+#!/bin/sh
+# Starts the built program on a real X server (Xvfb, started here) with and without the "parm" marker, checks that
+# the startup window, the welcome window and the main window appear in that order, and saves a screenshot of each.
+# Usage: launch_on_screen.sh VARREL_EXECUTABLE RESOURCES_DIR SCREENSHOT_DIR
+set -eu
+executable=$1
+resources=$2
+shots=$3
+mkdir -p "$shots"
+work=$(mktemp -d)
+xvfb_pid=""
+varrel_pid=""
+cleanup() {
+    [ -z "$varrel_pid" ] || kill "$varrel_pid" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# A tree of our own, so the marker can come and go without touching the build.
+mkdir -p "$work/app/bin" "$work/app/Resources"
+cp "$executable" "$work/app/bin/varrel"
+cp "$resources"/*.jpg "$work/app/Resources/"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+
+# Prints the id of the visible window with this exact title and width, waiting up to $3 seconds.
+find_window() {
+    title=$1 width=$2 seconds=$3
+    end=$(($(date +%s) + seconds))
+    while [ "$(date +%s)" -le "$end" ]; do
+        for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+            if xwininfo -id "$id" | grep -q "Width: $width\$"; then
+                echo "$id"
+                return 0
+            fi
+        done
+        kill -0 "$varrel_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+shot() {
+    import -window "$2" "$shots/$1.png"
+}
+
+launch() {
+    "$work/app/bin/varrel" >"$work/varrel.log" 2>&1 &
+    varrel_pid=$!
+}
+
+# Without the marker: startup window, then welcome window, then the main window.
+launch
+startup=$(find_window Varrel 600 15) || fail "no startup window"
+shot startup-window "$startup"
+[ -z "$(find_window Welcome 460 0)" ] || fail "welcome window shown together with the startup window"
+welcome=$(find_window Welcome 460 15) || fail "no welcome window after the startup window"
+xwininfo -id "$startup" 2>/dev/null | grep -q "IsViewable" && fail "startup window still shown with the welcome window"
+[ -z "$(find_window Varrel 512 0)" ] || fail "main window shown before the welcome window closed"
+shot welcome-window "$welcome"
+xdotool windowfocus --sync "$welcome" key Return
+main=$(find_window Varrel 512 20) || fail "no main window after the welcome window"
+shot main-window "$main"
+xdotool windowfocus --sync "$main" key ctrl+q
+for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$varrel_pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
+wait "$varrel_pid" || fail "the program exited with an error: $(cat "$work/varrel.log")"
+varrel_pid=""
+
+# With the marker: the welcome window comes first.
+touch "$work/app/Resources/parm"
+launch
+welcome=$(find_window Welcome 460 15) || fail "no welcome window with the marker"
+[ -z "$(find_window Varrel 600 0)" ] || fail "startup window shown although the marker is present"
+xdotool windowfocus --sync "$welcome" key Return
+find_window Varrel 512 20 >/dev/null || fail "no main window with the marker"
+echo "PASS: launch order with and without the marker; screenshots in $shots"

@@ -1,0 +1,150 @@
+#include "app/globals.h"
+#include "app/menu.h"
+#include "app/text_constants.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+using namespace gTavolenLanguageStrings;
+
+class TestAppCore : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constantsKeepTheirExactText_data();
+    void constantsKeepTheirExactText();
+    void placeholderAndLineBreaksWhereShown();
+    void resourcesFolderSitsBesideTheExecutablesFolder();
+    void fileMenuHasItsItemsInOrder();
+    void everyBarShowsTheOneMenu();
+    void closeActsOnTheFrontWindowOnly();
+};
+
+void TestAppCore::constantsKeepTheirExactText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("kCaption_Cancel") << kCaption_Cancel() << QStringLiteral("Cancel");
+    QTest::newRow("kCaption_File") << kCaption_File() << QStringLiteral("File");
+    QTest::newRow("kCaption_Quit") << kCaption_Quit() << QStringLiteral("Quit");
+    QTest::newRow("kCaption_Close") << kCaption_Close() << QStringLiteral("Close");
+    QTest::newRow("kCaption_Save") << kCaption_Save() << QStringLiteral("Save");
+    QTest::newRow("kCaption_OK") << kCaption_OK() << QStringLiteral("OK");
+    QTest::newRow("kCaption_About") << kCaption_About() << QStringLiteral("About #kApplication_Name");
+    QTest::newRow("kCaption_Web") << kCaption_Web() << QStringLiteral("Web");
+    QTest::newRow("kText_CannotBeUndone")
+        << kText_CannotBeUndone() << QStringLiteral("This cannot be undone. Are you sure you wish to proceed ?\r");
+    QTest::newRow("kCaption_Welcome") << kCaption_Welcome() << QStringLiteral("Welcome");
+    QTest::newRow("kCaption_NewVersion") << kCaption_NewVersion() << QStringLiteral("New Version");
+    QTest::newRow("kText_NewVersion") << kText_NewVersion()
+                                      << QStringLiteral("A new version of this software is available for download. "
+                                                        "Would you like to view the web page for the new version ?");
+    QTest::newRow("kText_DisableFutureChecksForNewVersions")
+        << kText_DisableFutureChecksForNewVersions() << QStringLiteral("Disable future checks for new versions.");
+    QTest::newRow("kText_CheckboxDisableFutureChecks")
+        << kText_CheckboxDisableFutureChecks()
+        << QStringLiteral("Use this checkbox to disable future checks for new versions.");
+    QTest::newRow("kCaption_EnableWebCheck") << kCaption_EnableWebCheck() << QStringLiteral("Enable Web Check");
+    QTest::newRow("kCaption_DisableWebCheck") << kCaption_DisableWebCheck() << QStringLiteral("Disable Web Check");
+    QTest::newRow("kCaption_TavolenURL") << kCaption_TavolenURL() << QStringLiteral(VARREL_HOME_URL);
+    QTest::newRow("kCaption_Start") << kCaption_Start() << QStringLiteral("Start");
+    QTest::newRow("kText_WelcomeFreeware")
+        << kText_WelcomeFreeware()
+        << QStringLiteral("Hello, and Welcome to #kApplication_Name\r\rThis program is freeware and may be distributed "
+                          "freely. \rPlease support this software by visiting our website and exploring our "
+                          "commercial software.");
+    QTest::newRow("kText_TavolenCopyright")
+        << kText_TavolenCopyright() << QStringLiteral("Copyright \u00a9 2026 Tavolen Software. All rights reserved.");
+}
+
+void TestAppCore::constantsKeepTheirExactText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+void TestAppCore::placeholderAndLineBreaksWhereShown()
+{
+    QCOMPARE(withApplicationName(kCaption_About()), QStringLiteral("About Varrel"));
+    QVERIFY(forDisplay(withApplicationName(kText_WelcomeFreeware()))
+                .startsWith(QLatin1String("Hello, and Welcome to Varrel\n\nThis program")));
+    QCOMPARE(forDisplay(kText_CannotBeUndone()).count(QLatin1Char('\n')), 1);
+    QVERIFY(!forDisplay(kText_CannotBeUndone()).contains(QLatin1Char('\r')));
+}
+
+void TestAppCore::resourcesFolderSitsBesideTheExecutablesFolder()
+{
+    QDir expected(QCoreApplication::applicationDirPath());
+    expected.cdUp();
+    QCOMPARE(FS_GetResourcesFolder().absolutePath(), expected.absoluteFilePath(QStringLiteral("Resources")));
+}
+
+void TestAppCore::fileMenuHasItsItemsInOrder()
+{
+    Menu menu;
+    QCOMPARE(Menu::instance(), &menu);
+    const QList<QAction *> actions = menu.fileMenu()->actions();
+    QStringList names;
+    for (const QAction *action : actions)
+        names << action->objectName();
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"), QStringLiteral("UntitledMenu3"),
+                          QStringLiteral("FileQuit"), QStringLiteral("AppleAbout")}));
+    QCOMPARE(menu.fileMenu()->title(), QStringLiteral("File"));
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("Disable Web Check"));
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("Close"));
+    QCOMPARE(actions.at(1)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+    QVERIFY(actions.at(2)->isSeparator());
+    QCOMPARE(actions.at(3)->text(), QStringLiteral("Quit"));
+    QCOMPARE(actions.at(3)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QCOMPARE(actions.at(4)->text(), QString());
+    QCOMPARE(menu.item(QStringLiteral("FileQuit")), actions.at(3));
+}
+
+void TestAppCore::everyBarShowsTheOneMenu()
+{
+    Menu menu;
+    QMenuBar first;
+    QMenuBar second;
+    menu.installIn(&first);
+    menu.installIn(&second);
+    QCOMPARE(first.actions().size(), 1);
+    QCOMPARE(second.actions().size(), 1);
+    QVERIFY(first.actions().constFirst() != second.actions().constFirst());
+    QCOMPARE(first.actions().constFirst()->menu(), menu.fileMenu());
+    QCOMPARE(second.actions().constFirst()->menu(), menu.fileMenu());
+    QCOMPARE(first.actions().constFirst()->text(), QStringLiteral("File"));
+}
+
+void TestAppCore::closeActsOnTheFrontWindowOnly()
+{
+    Menu menu;
+    QMainWindow main;
+    menu.installIn(main.menuBar());
+    QWidget secondary;
+    menu.serveWindow(&secondary);
+    int closes = 0;
+    menu.bindFileClose(&secondary, [&] { ++closes; });
+
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(&main, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(closes, 0);
+
+    secondary.show();
+    QApplication::setActiveWindow(&secondary);
+    QVERIFY(QTest::qWaitForWindowActive(&secondary));
+    QTest::keyClick(&secondary, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(closes, 1);
+    menu.item(QStringLiteral("FileClose"))->trigger();
+    QCOMPARE(closes, 2);
+}
+
+QTEST_MAIN(TestAppCore)
+#include "tst_app_core.moc"

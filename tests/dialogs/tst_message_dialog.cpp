@@ -1,0 +1,353 @@
+#include "app/fonts.h"
+#include "app/globals.h"
+#include "app/menu.h"
+#include "app/pictures.h"
+#include "app/text_constants.h"
+#include "dialogs/dialog_height.h"
+#include "dialogs/message_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+using namespace gTavolenLanguageStrings;
+
+enum class Answer
+{
+    Confirm,
+    Decline,
+    Return,
+    ReturnOnDeclining,
+    Enter,
+    Escape,
+    FileClose,
+    CtrlW
+};
+
+namespace {
+
+QPushButton *button(gDialogWindow *dialog, int index)
+{
+    return dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_%1").arg(index));
+}
+
+// Runs step on the dialog as soon as exec() has shown it. Should a check fail, the dialog is still closed so that
+// exec() returns and the failure is reported.
+void whenShown(std::function<void(gDialogWindow *)> step)
+{
+    QTimer::singleShot(0, qApp, [step] {
+        auto *modal = qobject_cast<gDialogWindow *>(QApplication::activeModalWidget());
+        QPointer<gDialogWindow> dialog = modal;
+        [&] {
+            QVERIFY(modal);
+            QVERIFY(QTest::qWaitForWindowActive(modal));
+            step(modal);
+        }();
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+void keyClickFocused(gDialogWindow *dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *focus = dialog->focusWidget();
+    QTest::keyClick(focus ? focus : dialog, key, modifiers);
+}
+
+void give(Answer answer, gDialogWindow *dialog, Menu &menu)
+{
+    switch (answer) {
+    case Answer::Confirm:
+        QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
+        break;
+    case Answer::Decline:
+        QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
+        break;
+    case Answer::Return:
+        keyClickFocused(dialog, Qt::Key_Return);
+        break;
+    case Answer::ReturnOnDeclining:
+        button(dialog, 0)->setFocus();
+        QTest::keyClick(button(dialog, 0), Qt::Key_Return);
+        break;
+    case Answer::Enter:
+        keyClickFocused(dialog, Qt::Key_Enter);
+        break;
+    case Answer::Escape:
+        keyClickFocused(dialog, Qt::Key_Escape);
+        break;
+    case Answer::FileClose:
+        menu.item(QStringLiteral("FileClose"))->trigger();
+        break;
+    case Answer::CtrlW:
+        keyClickFocused(dialog, Qt::Key_W, Qt::ControlModifier);
+        break;
+    }
+}
+
+} // namespace
+
+class TestMessageDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void answers_data();
+    void answers();
+    void otherKeysLeaveTheDialogOpen_data();
+    void otherKeysLeaveTheDialogOpen();
+    void layout_data();
+    void layout();
+    void measuresLineBreaksAsOneRun_data();
+    void measuresLineBreaksAsOneRun();
+    void everyCallStartsAfresh();
+    void comesBackWhenDeactivated();
+    void drawsTheIconThroughItsMask();
+
+private:
+    Menu m_menu;
+};
+
+void TestMessageDialog::initTestCase()
+{
+    // The build puts this test away from the Resources folder: the dialog must work without its icon, and the last
+    // test supplies one.
+    QVERIFY(!FS_GetResourcesFolder().exists());
+    QVERIFY(iconaction().isNull());
+}
+
+void TestMessageDialog::cleanup()
+{
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        QVERIFY2(window == m_menu.fileMenu(), window->metaObject()->className());
+}
+
+void TestMessageDialog::answers_data()
+{
+    QTest::addColumn<bool>("twoButtons");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("Start") << true << Answer::Confirm << true;
+    QTest::newRow("Cancel") << true << Answer::Decline << false;
+    QTest::newRow("Return") << true << Answer::Return << true;
+    QTest::newRow("Return on Cancel") << true << Answer::ReturnOnDeclining << true;
+    QTest::newRow("Enter") << true << Answer::Enter << true;
+    QTest::newRow("Escape") << true << Answer::Escape << false;
+    QTest::newRow("File Close") << true << Answer::FileClose << false;
+    QTest::newRow("Ctrl+W") << true << Answer::CtrlW << false;
+    QTest::newRow("OK only: OK") << false << Answer::Confirm << true;
+    QTest::newRow("OK only: Return") << false << Answer::Return << true;
+    QTest::newRow("OK only: Enter") << false << Answer::Enter << true;
+    QTest::newRow("OK only: Escape") << false << Answer::Escape << false;
+    QTest::newRow("OK only: File Close") << false << Answer::FileClose << false;
+}
+
+void TestMessageDialog::answers()
+{
+    QFETCH(bool, twoButtons);
+    QFETCH(Answer, answer);
+    QFETCH(bool, expected);
+
+    whenShown([&](gDialogWindow *dialog) {
+        give(answer, dialog, m_menu);
+        QVERIFY2(!dialog->isVisible(), "the answer did not close the dialog");
+        QCOMPARE(dialog->result(), expected);
+    });
+    const QString message = kText_CannotBeUndone();
+    const bool result =
+        twoButtons ? Global_Dialog(message, kCaption_Start(), kCaption_Cancel()) : Global_Dialog(message);
+    QCOMPARE(result, expected);
+}
+
+void TestMessageDialog::otherKeysLeaveTheDialogOpen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("a") << int(Qt::Key_A) << Qt::KeyboardModifiers() << QStringLiteral("a");
+    // Control chords carry the same characters as Return, Enter and Escape.
+    QTest::newRow("Ctrl+M") << int(Qt::Key_M) << Qt::KeyboardModifiers(Qt::ControlModifier) << QStringLiteral("\r");
+    QTest::newRow("Ctrl+C") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << QStringLiteral("\x03");
+    QTest::newRow("Ctrl+[") << int(Qt::Key_BracketLeft) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                            << QStringLiteral("\x1b");
+}
+
+void TestMessageDialog::otherKeysLeaveTheDialogOpen()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+
+    whenShown([&](gDialogWindow *dialog) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(dialog, &press);
+        QVERIFY(dialog->isVisible());
+        QVERIFY2(!press.isAccepted(), "the dialog claimed the key");
+        QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
+    });
+    QVERIFY(Global_Dialog(kText_CannotBeUndone(), kCaption_Start(), kCaption_Cancel()));
+}
+
+void TestMessageDialog::layout_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("height");
+
+    const QString confirmation = kText_CannotBeUndone();
+    QTest::newRow("merge confirmation") << confirmation << kCaption_Start() << kCaption_Cancel()
+                                        << dialogHeightForWidth(measuredMessageWidth(confirmation));
+    QTest::newRow("OK only") << QStringLiteral("Done.") << kCaption_OK() << kCaption_OK()
+                             << dialogHeightForWidth(measuredMessageWidth(QStringLiteral("Done.")));
+    QTest::newRow("first caption alone") << QStringLiteral("Go on?") << kCaption_Start() << kCaption_OK()
+                                         << dialogHeightForWidth(measuredMessageWidth(QStringLiteral("Go on?")));
+    QTest::newRow("empty message") << QString() << kCaption_Start() << kCaption_Cancel() << 220;
+    const QString longMessage = QStringLiteral("A rather long question. ").repeated(12);
+    QTest::newRow("long message") << longMessage << kCaption_Start() << kCaption_Cancel()
+                                  << dialogHeightForWidth(measuredMessageWidth(longMessage));
+}
+
+void TestMessageDialog::layout()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, height);
+    const bool twoButtons = second != kCaption_OK();
+
+    whenShown([&](gDialogWindow *dialog) {
+        QCOMPARE(dialog->size(), QSize(300, height));
+        QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Varrel"));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowCloseButtonHint));
+        QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("StaticText1"));
+        QVERIFY(label);
+        QCOMPARE(label->geometry(), QRect(10, 145, 280, height - 195));
+        QCOMPARE(label->text(), forDisplay(message));
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(label->wordWrap());
+        QVERIFY(label->alignment() & Qt::AlignHCenter);
+        QCOMPARE(label->font(), smallSystemFont());
+
+        auto *canvas = dialog->findChild<QWidget *>(QStringLiteral("Canvas1"));
+        QVERIFY(canvas);
+        QCOMPARE(canvas->geometry(), QRect(86, 9, 128, 128));
+
+        QPushButton *confirming = button(dialog, 1);
+        QCOMPARE(confirming->geometry(), QRect(160, height - 45, 130, 30));
+        QCOMPARE(confirming->text(), first);
+        QVERIFY(confirming->isVisible());
+        QVERIFY(confirming->isDefault());
+        QCOMPARE(confirming->font(), smallSystemFont());
+        QPushButton *declining = button(dialog, 0);
+        QCOMPARE(declining->isVisible(), twoButtons);
+        QCOMPARE(declining->isEnabled(), twoButtons);
+        if (twoButtons) {
+            QCOMPARE(declining->geometry(), QRect(10, height - 45, 130, 30));
+            QCOMPARE(declining->text(), second);
+        }
+
+        // Without its icon the canvas shows the white background.
+        const QImage shot = dialog->grab().toImage();
+        QCOMPARE(shot.pixelColor(5, 5), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(150, 73), QColor(Qt::white));
+    });
+    Global_Dialog(message, first, second);
+}
+
+void TestMessageDialog::measuresLineBreaksAsOneRun_data()
+{
+    QTest::addColumn<QString>("lineBreak");
+    QTest::newRow("carriage return") << QStringLiteral("\r");
+    QTest::newRow("line feed") << QStringLiteral("\n");
+}
+
+void TestMessageDialog::measuresLineBreaksAsOneRun()
+{
+    QFETCH(QString, lineBreak);
+    const QString firstLine = QStringLiteral("This cannot be undone.");
+    const QString secondLine = QStringLiteral("Are you sure?");
+    const double broken = measuredMessageWidth(firstLine + lineBreak + secondLine);
+    QVERIFY(broken >= measuredMessageWidth(firstLine + secondLine));
+    QVERIFY(broken > measuredMessageWidth(firstLine));
+}
+
+void TestMessageDialog::everyCallStartsAfresh()
+{
+    QPointer<gDialogWindow> previous;
+    whenShown([&](gDialogWindow *dialog) {
+        previous = dialog;
+        QVERIFY(!dialog->result());
+        QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
+    });
+    QVERIFY(Global_Dialog(kText_CannotBeUndone(), kCaption_Start(), kCaption_Cancel()));
+    QVERIFY2(previous.isNull(), "the answered dialog was not deleted");
+
+    whenShown([&](gDialogWindow *dialog) {
+        QVERIFY(!dialog->result());
+        QVERIFY(!button(dialog, 0)->isVisible());
+        QCOMPARE(button(dialog, 1)->text(), kCaption_OK());
+        m_menu.item(QStringLiteral("FileClose"))->trigger();
+    });
+    QVERIFY(!Global_Dialog(QStringLiteral("Next question.")));
+}
+
+void TestMessageDialog::comesBackWhenDeactivated()
+{
+    whenShown([](gDialogWindow *dialog) {
+        // A window of the dialog's own is not blocked by it, so it can take the activation away.
+        QWidget other(dialog, Qt::Window);
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(!dialog->isActiveWindow());
+        QTRY_VERIFY(dialog->isActiveWindow());
+        QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
+    });
+    QVERIFY(Global_Dialog(QStringLiteral("Stay in front.")));
+}
+
+void TestMessageDialog::drawsTheIconThroughItsMask()
+{
+    // Runs last: once loaded, the pictures stay for the rest of the run.
+    QDir resources = FS_GetResourcesFolder();
+    QVERIFY(QDir().mkpath(resources.path()));
+    const auto removeResources = qScopeGuard([&] { resources.removeRecursively(); });
+    QImage icon(64, 64, QImage::Format_RGB32);
+    icon.fill(Qt::red);
+    QImage mask(64, 64, QImage::Format_RGB32);
+    mask.fill(Qt::black);
+    QPainter(&mask).fillRect(0, 0, 32, 64, Qt::white);
+    // Lossless pictures under the expected names: the loader goes by content.
+    QVERIFY(icon.save(resources.filePath(QStringLiteral("iconaction.jpg")), "PNG"));
+    QVERIFY(mask.save(resources.filePath(QStringLiteral("iconactionmask.jpg")), "PNG"));
+
+    whenShown([](gDialogWindow *dialog) {
+        const QImage shot = dialog->findChild<QWidget *>(QStringLiteral("Canvas1"))->grab().toImage();
+        QCOMPARE(shot.size(), QSize(128, 128));
+        QCOMPARE(shot.pixelColor(4, 4), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(40, 120), QColor(Qt::red));
+        QCOMPARE(shot.pixelColor(88, 8), QColor(Qt::white));
+        QCOMPARE(shot.pixelColor(124, 124), QColor(Qt::white));
+        QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
+    });
+    QVERIFY(Global_Dialog(QStringLiteral("With its icon.")));
+}
+
+QTEST_MAIN(TestMessageDialog)
+#include "tst_message_dialog.moc"
