@@ -5,6 +5,7 @@
 #include "app/pictures.h"
 #include "app/text_constants.h"
 #include "dialogs/message_dialog.h"
+#include "merge/error_list_window.h"
 #include "merge/folder_target.h"
 #include "merge/shell_copy.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -30,7 +32,7 @@ QByteArray chooseFolderWithDialog(QWidget *parent)
     return QFile::encodeName(QFileDialog::getExistingDirectory(parent));
 }
 
-// Presses on a well open the chooser at once, on the press rather than the release.
+// Acts on the mouse press itself, not on the release, and on Space or Return for those who use the keyboard.
 class PressFilter : public QObject
 {
 public:
@@ -42,8 +44,13 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::MouseButtonPress)
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
+                return false;
+        } else if (event->type() != QEvent::MouseButtonPress) {
             return false;
+        }
         m_pressed();
         return true;
     }
@@ -81,6 +88,11 @@ Window1 *Window1::instance()
     if (!window)
         window = new Window1;
     return window;
+}
+
+ErrorListWindow *Window1::errorWindow() const
+{
+    return m_errorWindow;
 }
 
 void Window1::setFolderChooser(FolderChooser chooser)
@@ -156,6 +168,10 @@ void Window1::createStatusBar()
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: white;"));
 
+    // After a failed merge the bar opens the full list of what failed.
+    Rectangle1->setFocusPolicy(Qt::StrongFocus);
+    new PressFilter(Rectangle1, [this] { showErrors(); });
+
     Shell1 = new ShellCopy(this);
     connect(Shell1, &ShellCopy::dataAvailable, this, &Window1::Shell1_DataAvailable);
     connect(Shell1, &ShellCopy::completed, this, &Window1::Shell1_Completed);
@@ -165,6 +181,7 @@ void Window1::setTabOrder()
 {
     QWidget::setTabOrder(folder[0], folder[1]);
     QWidget::setTabOrder(folder[1], PushButton1);
+    QWidget::setTabOrder(PushButton1, Rectangle1);
 }
 
 void Window1::folder_MouseDown(int index)
@@ -200,9 +217,27 @@ void Window1::Shell1_Completed(bool succeeded, const QString &failure)
 {
     PushButton1->setEnabled(true);
     Label3->setText(succeeded ? idleText : failure);
+    m_lastFailure = failure;
+    Rectangle1->setCursor(succeeded ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    if (m_errorWindow)
+        m_errorWindow->setErrors(Shell1->errors(), m_lastFailure);
     emit copyFinished(succeeded);
     if (m_closeWhenCopied)
         close();
+}
+
+void Window1::showErrors()
+{
+    if (m_lastFailure.isEmpty())
+        return;
+    if (!m_errorWindow) {
+        m_errorWindow = new ErrorListWindow(this);
+        m_errorWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_errorWindow->setErrors(Shell1->errors(), m_lastFailure);
+    m_errorWindow->show();
+    m_errorWindow->raise();
+    m_errorWindow->activateWindow();
 }
 
 void Window1::closeEvent(QCloseEvent *event)

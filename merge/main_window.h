@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <array>
 #include <functional>
 
+class ErrorListWindow;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -25,6 +27,7 @@ public:
 
     void setFolderChooser(FolderChooser chooser);
     ShellCopy *shell() const { return Shell1; }
+    ErrorListWindow *errorWindow() const;
     QByteArray fols(int side) const { return m_fols.at(side); }
 
 signals:
@@ -46,6 +49,7 @@ private:
     void PushButton1_Action();
     void Shell1_DataAvailable(const QString &chunk);
     void Shell1_Completed(bool succeeded, const QString &failure);
+    void showErrors();
 
     QWidget *m_content = nullptr;
     std::array<QLabel *, 2> folder{};
@@ -58,6 +62,8 @@ private:
     std::array<QByteArray, 2> m_fols;
     FolderChooser m_chooseFolder;
     bool m_closeWhenCopied = false;
+    QString m_lastFailure; // empty after a merge that succeeded
+    QPointer<ErrorListWindow> m_errorWindow;
 };
 
 // A path with a break opportunity after every character, so that a long one wraps inside its label.

@@ -28,8 +28,7 @@ void ShellCopy::start(const QByteArray &source, const QByteArray &destination)
 {
     if (isRunning())
         return;
-    m_lastErrorLine.clear();
-    m_partialErrorLine.clear();
+    m_errors.clear();
     const CopyCommand command = copyCommand(source, destination, m_shell);
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
     m_process.start(command.program, command.arguments);
@@ -47,32 +46,17 @@ void ShellCopy::readOutput(QProcess::ProcessChannel channel)
     if (chunk.isEmpty())
         return;
     if (channel == QProcess::StandardError)
-        rememberErrorLines(chunk);
+        m_errors.addText(chunk);
     emit dataAvailable(chunk);
-}
-
-void ShellCopy::rememberErrorLines(const QString &chunk)
-{
-    // Only the last complete line is kept, so memory stays flat however much cp complains.
-    const QString text = m_partialErrorLine + chunk;
-    const qsizetype lastBreak = text.lastIndexOf(QLatin1Char('\n'));
-    m_partialErrorLine = text.mid(lastBreak + 1);
-    if (lastBreak < 0)
-        return;
-    const qsizetype previousBreak = text.lastIndexOf(QLatin1Char('\n'), lastBreak - 1);
-    const QString line = text.mid(previousBreak + 1, lastBreak - previousBreak - 1).trimmed();
-    if (!line.isEmpty())
-        m_lastErrorLine = line;
 }
 
 void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)
 {
     readOutput(QProcess::StandardOutput);
     readOutput(QProcess::StandardError);
-    if (!m_partialErrorLine.trimmed().isEmpty())
-        m_lastErrorLine = m_partialErrorLine.trimmed();
+    m_errors.finish();
     const bool succeeded = status == QProcess::NormalExit && exitCode == CopySucceeded;
-    emit completed(succeeded, succeeded ? QString() : failureText(exitCode, status, m_lastErrorLine));
+    emit completed(succeeded, succeeded ? QString() : failureText(exitCode, status, m_errors.lastLine().trimmed()));
 }
 
 void ShellCopy::failToStart(QProcess::ProcessError error)

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QProcess>
 
+#include "merge/error_log.h"
+
 // Runs the copy command as a child process and reports its output and how it ended. The status text of a failure
 // names what went wrong, with cp's last error line where there is one.
 class ShellCopy : public QObject
@@ -17,6 +19,9 @@ public:
 
     void start(const QByteArray &source, const QByteArray &destination);
     bool isRunning() const;
+    qint64 processId() const { return m_process.processId(); }
+    // cp's error lines of the latest copy.
+    const ErrorLog &errors() const { return m_errors; }
 
 signals:
     void dataAvailable(const QString &chunk);
@@ -24,14 +29,12 @@ signals:
 
 private:
     void readOutput(QProcess::ProcessChannel channel);
-    void rememberErrorLines(const QString &chunk);
     void finish(int exitCode, QProcess::ExitStatus status);
     void failToStart(QProcess::ProcessError error);
 
     QProcess m_process;
     QString m_shell = QStringLiteral("/bin/sh");
-    QString m_lastErrorLine;
-    QString m_partialErrorLine;
+    ErrorLog m_errors;
 };
 
 // The status line for a copy that ended with this exit, given cp's last error line.

@@ -1,0 +1,229 @@
+#include "app/menu.h"
+#include "merge/error_list_window.h"
+#include "merge/main_window.h"
+#include "merge/shell_copy.h"
+#include "modal_answer.h"
+#include "raw_files.h"
+
+#include <QClipboard>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+// Real failures met by a real copy, each run in temporary folders. Tests run as root, so every fault here is one
+// that root meets too: permission bits would not stop a copy.
+class TestMergeFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void oneBadEntryAmongManyGoodOnes();
+    void killedCopyIsAFailure();
+    void fullDestinationIsAFailure();
+    void specialEntriesNeitherHangNorFail();
+    void statusBarOpensTheListOfWhatFailed();
+    void closingDuringACopyLeavesNoHalfWrittenFile();
+
+private:
+    QByteArray folder(const char *name);
+    void chooseFolders(const QByteArray &source, const QByteArray &destination);
+    bool mergeAndWait();
+    QString status() const { return m_window->findChild<QLabel *>(QStringLiteral("Label3"))->text(); }
+    bool mergeEnabled() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->isEnabled(); }
+
+    Menu *m_menu = nullptr;
+    Window1 *m_window = nullptr;
+    QTemporaryDir *m_root = nullptr;
+    QSignalSpy *m_finished = nullptr;
+    QByteArray m_mounted;
+};
+
+void TestMergeFaults::init()
+{
+    m_menu = new Menu;
+    m_window = new Window1;
+    m_root = new QTemporaryDir;
+    m_finished = new QSignalSpy(m_window, &Window1::copyFinished);
+}
+
+void TestMergeFaults::cleanup()
+{
+    if (!m_mounted.isEmpty())
+        QProcess::execute(QStringLiteral("umount"), {QFile::decodeName(m_mounted)});
+    m_mounted.clear();
+    delete m_finished;
+    delete m_window;
+    delete m_menu;
+    delete m_root;
+    qunsetenv("VARREL_TEST_GATE");
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+QByteArray TestMergeFaults::folder(const char *name)
+{
+    const QByteArray path = QFile::encodeName(m_root->filePath(QLatin1String(name)));
+    makeFolder(path);
+    return path;
+}
+
+void TestMergeFaults::chooseFolders(const QByteArray &source, const QByteArray &destination)
+{
+    QByteArray answer = source;
+    m_window->setFolderChooser([&answer](QWidget *) { return answer; });
+    QTest::mousePress(m_window->findChild<QWidget *>(QStringLiteral("folder_0")), Qt::LeftButton);
+    answer = destination;
+    QTest::mousePress(m_window->findChild<QWidget *>(QStringLiteral("folder_1")), Qt::LeftButton);
+}
+
+bool TestMergeFaults::mergeAndWait()
+{
+    clickInNextModal(QStringLiteral("PushButton3_1"));
+    m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+    return m_finished->wait(60000);
+}
+
+void TestMergeFaults::oneBadEntryAmongManyGoodOnes()
+{
+    const QByteArray source = folder("source");
+    const QByteArray destination = folder("destination");
+    for (int i = 0; i < 200; ++i)
+        QVERIFY(writeFile(source + "/file" + QByteArray::number(i), QByteArray::number(i)));
+    // cp cannot put a file where a folder stands, and says so, but goes on with the rest.
+    QVERIFY(writeFile(source + "/blocked", "file"));
+    QVERIFY(makeFolder(destination + "/blocked"));
+    chooseFolders(source, destination);
+
+    QVERIFY(mergeAndWait());
+    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+    QVERIFY2(status().startsWith(QLatin1String("Merge failed: cp: cannot overwrite directory")), qPrintable(status()));
+    for (int i = 0; i < 200; ++i)
+        QCOMPARE(readFile(destination + "/file" + QByteArray::number(i)), QByteArray::number(i));
+    QVERIFY(mergeEnabled());
+}
+
+void TestMergeFaults::killedCopyIsAFailure()
+{
+    qputenv("VARREL_TEST_GATE", QFile::encodeName(m_root->filePath(QStringLiteral("never opened"))));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFINDTESTDATA("../fakes/gated")) + ':' + path);
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/a", "a"));
+    chooseFolders(source, folder("destination"));
+
+    clickInNextModal(QStringLiteral("PushButton3_1"));
+    m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+    qputenv("PATH", path);
+    QTRY_VERIFY(m_window->shell()->processId() > 0);
+    QCOMPARE(::kill(pid_t(m_window->shell()->processId()), SIGKILL), 0);
+
+    QVERIFY(m_finished->wait(30000));
+    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+    QVERIFY2(status().startsWith(QLatin1String("Merge failed: the copy was stopped")), qPrintable(status()));
+    QVERIFY(mergeEnabled());
+}
+
+void TestMergeFaults::fullDestinationIsAFailure()
+{
+    const QByteArray destination = folder("destination");
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                           QStringLiteral("size=64k"), QStringLiteral("tmpfs"), QFile::decodeName(destination)}) != 0)
+        QSKIP("this machine does not let the test mount a small file system");
+    m_mounted = destination;
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/big", QByteArray(1 << 20, 'x')));
+    chooseFolders(source, destination);
+
+    QVERIFY(mergeAndWait());
+    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+    QVERIFY2(status().contains(QLatin1String("No space left on device")), qPrintable(status()));
+}
+
+void TestMergeFaults::specialEntriesNeitherHangNorFail()
+{
+    const QByteArray source = folder("source");
+    const QByteArray destination = folder("destination");
+    QVERIFY(::symlink("loop-b", (source + "/loop-a").constData()) == 0);
+    QVERIFY(::symlink("loop-a", (source + "/loop-b").constData()) == 0);
+    QVERIFY(::mkfifo((source + "/fifo").constData(), 0644) == 0);
+    const QByteArray longName(255, 'n');
+    QVERIFY(writeFile(source + '/' + longName, "long"));
+    chooseFolders(source, destination);
+
+    QVERIFY(mergeAndWait());
+    QCOMPARE(m_finished->at(0).at(0).toBool(), true);
+    QCOMPARE(status(), QStringLiteral("Idle ..."));
+    QCOMPARE(readFile(destination + '/' + longName), QByteArray("long"));
+    struct stat fifo;
+    QVERIFY(::lstat((destination + "/fifo").constData(), &fifo) == 0 && S_ISFIFO(fifo.st_mode));
+    QVERIFY(pathExists(destination + "/loop-a") && pathExists(destination + "/loop-b"));
+}
+
+void TestMergeFaults::statusBarOpensTheListOfWhatFailed()
+{
+    const QByteArray source = folder("source");
+    const QByteArray destination = folder("destination");
+    for (const char *name : {"one", "two", "three"}) {
+        QVERIFY(writeFile(source + '/' + name, name));
+        QVERIFY(makeFolder(destination + '/' + name));
+    }
+    chooseFolders(source, destination);
+    QWidget *bar = m_window->findChild<QWidget *>(QStringLiteral("Rectangle1"));
+
+    QVERIFY(mergeAndWait());
+    QTest::mousePress(bar, Qt::LeftButton);
+    ErrorListWindow *list = m_window->errorWindow();
+    QVERIFY(list && list->isVisible());
+    const QStringList lines = list->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    for (const QString &line : lines)
+        QVERIFY2(line.startsWith(QLatin1String("cp: cannot overwrite directory")), qPrintable(line));
+    list->findChild<QPushButton *>(QStringLiteral("CopyButton"))->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), list->text());
+    list->close();
+
+    // From the keyboard as well; and after a merge that succeeded the bar opens nothing.
+    QTest::keyClick(bar, Qt::Key_Return);
+    QTRY_VERIFY(m_window->errorWindow() && m_window->errorWindow()->isVisible());
+    m_window->errorWindow()->close();
+    for (const char *name : {"one", "two", "three"})
+        QVERIFY(QDir(QFile::decodeName(destination + '/' + name)).removeRecursively());
+    m_finished->clear();
+    QVERIFY(mergeAndWait());
+    QCOMPARE(status(), QStringLiteral("Idle ..."));
+    QTRY_VERIFY(!m_window->errorWindow());
+    QTest::mousePress(bar, Qt::LeftButton);
+    QVERIFY(!m_window->errorWindow());
+}
+
+void TestMergeFaults::closingDuringACopyLeavesNoHalfWrittenFile()
+{
+    const QByteArray source = folder("source");
+    const QByteArray destination = folder("destination");
+    const QByteArray content(64 << 20, 'z');
+    QVERIFY(writeFile(source + "/large", content));
+    chooseFolders(source, destination);
+
+    clickInNextModal(QStringLiteral("PushButton3_1"));
+    m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+    m_window->show();
+    QVERIFY(m_window->shell()->isRunning());
+    QVERIFY(!m_window->close());
+
+    QVERIFY(m_finished->wait(60000));
+    QTRY_VERIFY(!m_window->isVisible());
+    QCOMPARE(readFile(destination + "/large").size(), content.size());
+}
+
+QTEST_MAIN(TestMergeFaults)
+#include "tst_merge_faults.moc"
