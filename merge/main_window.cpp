@@ -126,6 +126,8 @@ void Window1::createWells()
         well->setAlignment(Qt::AlignCenter);
         well->setPixmap(picture);
         well->setFocusPolicy(Qt::StrongFocus);
+        well->setStyleSheet(QStringLiteral("QLabel:focus { border: 2px solid palette(highlight); }"));
+        well->setAccessibleName(index == 0 ? tr("Source folder") : tr("Destination folder"));
         new PressFilter(well, [this, index] { folder_MouseDown(index); });
         connect(new FolderTarget(well), &FolderTarget::folderDropped, this,
                 [this, index](const QByteArray &dropped) { takeFolder(index, dropped); });
@@ -143,6 +145,7 @@ void Window1::createPathLabels()
         connect(new FolderTarget(label), &FolderTarget::folderDropped, this,
                 [this, index](const QByteArray &dropped) { takeFolder(index, dropped); });
         path[index] = label;
+        describeSide(index);
     }
 }
 
@@ -154,6 +157,8 @@ void Window1::createMergeButton()
     PushButton1->setFont(smallSystemFont());
     PushButton1->setAutoDefault(false);
     PushButton1->setEnabled(false);
+    PushButton1->setAccessibleDescription(
+        tr("Copies everything in the source folder into the destination folder, after you confirm."));
     connect(PushButton1, &QPushButton::clicked, this, &Window1::PushButton1_Action);
 }
 
@@ -162,7 +167,10 @@ void Window1::createStatusBar()
     Rectangle1 = new QFrame(m_content);
     Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
     Rectangle1->setGeometry(0, 360, 512, 40);
-    Rectangle1->setStyleSheet(QStringLiteral("#Rectangle1 { background: black; border: 1px solid black; }"));
+    Rectangle1->setStyleSheet(QStringLiteral("#Rectangle1 { background: black; border: 1px solid black; }"
+                                             "#Rectangle1:focus { border: 1px dotted white; }"));
+    Rectangle1->setAccessibleName(tr("Status"));
+    Rectangle1->setAccessibleDescription(idleText);
 
     Label3 = smallLabel(Rectangle1, idleText, QRect(5, 5, 502, 35));
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -195,9 +203,25 @@ void Window1::takeFolder(int index, const QByteArray &folder)
 {
     m_fols[index] = folder;
     path[index]->setText(wrappablePath(folder));
+    describeSide(index);
     // One copy at a time: a selection made while a copy runs only prepares the next one.
     if (!m_fols[0].isEmpty() && !m_fols[1].isEmpty() && !Shell1->isRunning())
         PushButton1->setEnabled(true);
+}
+
+void Window1::describeSide(int index)
+{
+    // Screen readers get the plain path: the label's own text carries invisible break opportunities.
+    const QString side = folder[index]->accessibleName();
+    if (m_fols[index].isEmpty()) {
+        folder[index]->setAccessibleDescription(
+            tr("No folder chosen yet. Press Space to choose one, or drop a folder here."));
+        path[index]->setAccessibleName(side + QStringLiteral(": ") + tr("none chosen"));
+        return;
+    }
+    const QString chosen = QFile::decodeName(m_fols[index]);
+    folder[index]->setAccessibleDescription(tr("%1. Press Space to choose another folder.").arg(chosen));
+    path[index]->setAccessibleName(side + QStringLiteral(": ") + chosen);
 }
 
 void Window1::PushButton1_Action()
@@ -219,6 +243,8 @@ void Window1::Shell1_Completed(bool succeeded, const QString &failure)
     Label3->setText(succeeded ? idleText : failure);
     m_lastFailure = failure;
     Rectangle1->setCursor(succeeded ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    Rectangle1->setAccessibleDescription(
+        succeeded ? idleText : failure + QLatin1Char(' ') + tr("Press Return to list what failed."));
     if (m_errorWindow)
         m_errorWindow->setErrors(Shell1->errors(), m_lastFailure);
     emit copyFinished(succeeded);

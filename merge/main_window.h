@@ -46,6 +46,7 @@ private:
 
     void folder_MouseDown(int index);
     void takeFolder(int index, const QByteArray &folder);
+    void describeSide(int index);
     void PushButton1_Action();
     void Shell1_DataAvailable(const QString &chunk);
     void Shell1_Completed(bool succeeded, const QString &failure);

@@ -40,6 +40,7 @@ private slots:
     void failedCopyReadsAsFailure_data();
     void failedCopyReadsAsFailure();
     void oneCopyAtATime();
+    void keyboardAndScreenReaderReachEveryControl();
 
 private:
     QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QLatin1String(name)); }
@@ -352,6 +353,41 @@ void TestMainWindow::oneCopyAtATime()
     QCOMPARE(readFile(destination + "/a.txt"), QByteArray("a.txt"));
     QCOMPARE(entryCount(other), 0);
     QTRY_VERIFY(!m_window->isVisible());
+}
+
+void TestMainWindow::keyboardAndScreenReaderReachEveryControl()
+{
+    int asked = 0;
+    const QByteArray chosen = folder("chosen");
+    m_window->setFolderChooser([&](QWidget *) {
+        ++asked;
+        return chosen;
+    });
+    QWidget *source = label("folder_0");
+    m_window->show();
+    QApplication::setActiveWindow(m_window);
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), label("folder_1"));
+    m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->setEnabled(true);
+    QTest::keyClick(label("folder_1"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), mergeButton());
+    QTest::keyClick(mergeButton(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Rectangle1"));
+    mergeButton()->setEnabled(false);
+    QCOMPARE(source->accessibleName(), QStringLiteral("Source folder"));
+    QCOMPARE(label("folder_1")->accessibleName(), QStringLiteral("Destination folder"));
+    QVERIFY(source->accessibleDescription().startsWith(QLatin1String("No folder chosen yet")));
+
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(source, key);
+    QCOMPARE(asked, 3);
+    QTest::keyClick(source, Qt::Key_A);
+    QCOMPARE(asked, 3);
+    QVERIFY(source->accessibleDescription().startsWith(QFile::decodeName(chosen)));
+    QCOMPARE(label("path_0")->accessibleName(), QStringLiteral("Source folder: ") + QFile::decodeName(chosen));
+    QVERIFY(!mergeButton()->accessibleDescription().isEmpty());
 }
 
 QTEST_MAIN(TestMainWindow)
