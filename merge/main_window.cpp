@@ -26,6 +26,7 @@ using namespace gTavolenLanguageStrings;
 namespace {
 
 const QString idleText = QStringLiteral("Idle ...");
+const int longName = 24; // characters; about what fits on one line of a path label
 
 QByteArray chooseFolderWithDialog(QWidget *parent)
 {
@@ -279,13 +280,24 @@ void Window1::closeEvent(QCloseEvent *event)
 
 QString wrappablePath(const QByteArray &folder)
 {
+    // Break after each slash; a name too long for a line may also break between any two of its characters.
     const QString text = QFile::decodeName(folder);
+    const QChar breakHere(0x200B);
     QString wrappable;
     wrappable.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        wrappable += c;
-        if (!c.isHighSurrogate())
-            wrappable += QChar(0x200B);
+    const QStringList names = text.split(QLatin1Char('/'));
+    for (const QString &name : names) {
+        if (&name != &names.constFirst())
+            wrappable += QLatin1Char('/') + breakHere;
+        if (name.size() <= longName) {
+            wrappable += name;
+            continue;
+        }
+        for (const QChar c : name) {
+            wrappable += c;
+            if (!c.isHighSurrogate())
+                wrappable += breakHere;
+        }
     }
     return wrappable;
 }

@@ -67,5 +67,5 @@ private:
     QPointer<ErrorListWindow> m_errorWindow;
 };
 
-// A path with a break opportunity after every character, so that a long one wraps inside its label.
+// The path with invisible break opportunities, so that a long one wraps inside its label.
 QString wrappablePath(const QByteArray &folder);

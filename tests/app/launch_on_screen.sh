@@ -6,6 +6,7 @@ set -eu
 executable=$1
 resources=$2
 shots=$3
+fakes=$(cd "$(dirname "$0")/../fakes" && pwd)
 mkdir -p "$shots"
 work=$(mktemp -d)
 xvfb_pid=""
@@ -57,8 +58,76 @@ shot() {
 }
 
 launch() {
-    "$work/app/bin/varrel" >"$work/varrel.log" 2>&1 &
+    PATH="$fakes/gated:$PATH" VARREL_TEST_GATE="$work/gate" VARREL_TEST_GATE_AFTER=1 \
+        "$work/app/bin/varrel" >"$work/varrel.log" 2>&1 &
     varrel_pid=$!
+}
+
+# The first visible window that is none of those named, e.g. a file dialog that just opened.
+find_other_window() {
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+            case " $* " in *" $id "*) continue ;; esac
+            echo "$id"
+            return 0
+        done
+        sleep 0.1
+    done
+    return 1
+}
+
+# Clicks at x, y of the main window's content area, which sits under the menu bar.
+click_content() {
+    menu_height=$(($(xwininfo -id "$1" | sed -n 's/.*Height: //p') - 400))
+    xdotool mousemove --window "$1" "$2" $(($3 + menu_height)) click 1
+}
+
+choose_folder() {
+    window=$1 x=$2 folder=$3
+    click_content "$window" "$x" 128
+    chooser=$(find_other_window "$window") || fail "no folder chooser"
+    xdotool windowfocus --sync "$chooser" key ctrl+a type "$folder"
+    xdotool key Return
+    for _ in $(seq 50); do xwininfo -id "$chooser" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done
+    fail "the folder chooser did not close"
+}
+
+# Merge confirmed from the message dialog; the fake cp holds the copy open until the gate opens.
+merge() {
+    click_content "$1" 256 330
+    dialog=$(find_window Varrel 300 10) || fail "no confirmation dialog"
+    [ -z "${2:-}" ] || shot "$2" "$dialog"
+    xdotool windowfocus --sync "$dialog" key Return
+}
+
+use_main_window() {
+    main=$1
+    mkdir -p "$work/source/sub" "$work/destination"
+    echo one >"$work/source/a.txt"
+    echo two >"$work/source/sub/b.txt"
+    choose_folder "$main" 128 "$work/source"
+    choose_folder "$main" 384 "$work/destination"
+    shot main-window-chosen "$main"
+
+    merge "$main" message-dialog
+    for _ in $(seq 100); do [ -e "$work/destination/sub/b.txt" ] && break; sleep 0.1; done
+    sleep 0.5
+    shot main-window-merging "$main"
+    touch "$work/gate"
+    for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; [ -e "$work/destination/a.txt" ] && break; sleep 0.1; done
+    [ "$(cat "$work/destination/sub/b.txt")" = two ] || fail "the merge did not copy the sub-folder"
+
+    # A source that has gone away reads as a failure, and the status bar lists what failed.
+    rm -rf "$work/source"
+    sleep 1
+    merge "$main"
+    sleep 1
+    shot main-window-failed "$main"
+
+    xdotool windowfocus --sync "$main" key ctrl+q
+    for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$varrel_pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
+    wait "$varrel_pid" || fail "the program exited with an error: $(cat "$work/varrel.log")"
 }
 
 # Without the marker: startup window, then welcome window, then the main window.
@@ -73,10 +142,7 @@ shot welcome-window "$welcome"
 xdotool windowfocus --sync "$welcome" key Return
 main=$(find_window Varrel 512 20) || fail "no main window after the welcome window"
 shot main-window "$main"
-xdotool windowfocus --sync "$main" key ctrl+q
-for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$varrel_pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
-wait "$varrel_pid" || fail "the program exited with an error: $(cat "$work/varrel.log")"
+use_main_window "$main"
 varrel_pid=""
 
 # With the marker: the welcome window comes first.

@@ -41,6 +41,7 @@ private slots:
     void failedCopyReadsAsFailure();
     void oneCopyAtATime();
     void keyboardAndScreenReaderReachEveryControl();
+    void longPathsWrapAtSlashesFirst();
 
 private:
     QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QLatin1String(name)); }
@@ -388,6 +389,16 @@ void TestMainWindow::keyboardAndScreenReaderReachEveryControl()
     QVERIFY(source->accessibleDescription().startsWith(QFile::decodeName(chosen)));
     QCOMPARE(label("path_0")->accessibleName(), QStringLiteral("Source folder: ") + QFile::decodeName(chosen));
     QVERIFY(!mergeButton()->accessibleDescription().isEmpty());
+}
+
+void TestMainWindow::longPathsWrapAtSlashesFirst()
+{
+    const QChar z(0x200B);
+    QCOMPARE(wrappablePath("/tmp/in"), QStringLiteral("/") + z + QStringLiteral("tmp/") + z + QStringLiteral("in"));
+    const QString wrapped = wrappablePath("/a/" + QByteArray(30, 'x') + "/\xf0\x9f\x98\x80");
+    QCOMPARE(QString(wrapped).remove(z),
+             QStringLiteral("/a/") + QString(30, QLatin1Char('x')) + QStringLiteral("/\U0001F600"));
+    QCOMPARE(wrapped.count(z), 3 + 30);
 }
 
 QTEST_MAIN(TestMainWindow)
