@@ -4,6 +4,7 @@
 #include "app/launch.h"
 #include "app/menu.h"
 #include "app/text_constants.h"
+#include "app/translations.h"
 #include "merge/main_window.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Varrel"));
+    installTranslators(*this);
     setApplicationVersion(QStringLiteral("1.0"));
     // The startup window may be the only window for a while; the program ends with the main window instead.
     setQuitOnLastWindowClosed(false);

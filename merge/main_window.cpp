@@ -25,7 +25,10 @@ using namespace gTavolenLanguageStrings;
 
 namespace {
 
-const QString idleText = QStringLiteral("Idle ...");
+QString idleText()
+{
+    return Window1::tr("Idle ...");
+}
 const int longName = 24; // characters; about what fits on one line of a path label
 
 QByteArray chooseFolderWithDialog(QWidget *parent)
@@ -171,9 +174,9 @@ void Window1::createStatusBar()
     Rectangle1->setStyleSheet(QStringLiteral("#Rectangle1 { background: black; border: 1px solid black; }"
                                              "#Rectangle1:focus { border: 1px dotted white; }"));
     Rectangle1->setAccessibleName(tr("Status"));
-    Rectangle1->setAccessibleDescription(idleText);
+    Rectangle1->setAccessibleDescription(idleText());
 
-    Label3 = smallLabel(Rectangle1, idleText, QRect(5, 5, 502, 35));
+    Label3 = smallLabel(Rectangle1, idleText(), QRect(5, 5, 502, 35));
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: white;"));
 
@@ -241,11 +244,11 @@ void Window1::Shell1_DataAvailable(const QString &chunk)
 void Window1::Shell1_Completed(bool succeeded, const QString &failure)
 {
     PushButton1->setEnabled(true);
-    Label3->setText(succeeded ? idleText : failure);
+    Label3->setText(succeeded ? idleText() : failure);
     m_lastFailure = failure;
     Rectangle1->setCursor(succeeded ? Qt::ArrowCursor : Qt::PointingHandCursor);
     Rectangle1->setAccessibleDescription(
-        succeeded ? idleText : failure + QLatin1Char(' ') + tr("Press Return to list what failed."));
+        succeeded ? idleText() : failure + QLatin1Char(' ') + tr("Press Return to list what failed."));
     if (m_errorWindow)
         m_errorWindow->setErrors(Shell1->errors(), m_lastFailure);
     emit copyFinished(succeeded);

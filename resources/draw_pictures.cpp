@@ -1,4 +1,6 @@
-// Draws the program's resource pictures. Run by hand: varrel_draw_pictures <output folder>
+// Draws the program's resource pictures, or with --icons the desktop icons. Run by hand:
+//   varrel_draw_pictures <output folder>
+//   varrel_draw_pictures --icons <output folder>
 #include <QDir>
 #include <QFont>
 #include <QFontMetricsF>
@@ -21,7 +23,7 @@ const QString FontFamily = QStringLiteral("DejaVu Sans");
 bool save(const QImage &image, const QString &folder, const QString &name)
 {
     const QString path = QDir(folder).filePath(name);
-    if (image.save(path, "JPG", JpegQuality))
+    if (image.save(path, nullptr, name.endsWith(QLatin1String(".jpg")) ? JpegQuality : -1))
         return true;
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
@@ -157,20 +159,27 @@ bool drawDropWell(const QString &folder)
     return save(image, folder, "varrel.jpg");
 }
 
+// An icon on a 128 px grid: its shape, the shape's fill, and what is drawn inside the shape.
+struct IconArt
+{
+    QPainterPath outline;
+    QBrush fill;
+    std::function<void(QPainter &)> content;
+};
+
 // Writes an icon and its mask from one outline, so both share the exact same geometry.
-bool saveMaskedIcon(const QString &folder, const QString &name, const QPainterPath &outline, const QBrush &fill,
-                    const std::function<void(QPainter &)> &content)
+bool saveMaskedIcon(const QString &folder, const QString &name, const IconArt &art)
 {
     QImage icon = canvas(128, 128, Qt::white);
     {
         QPainter p(&icon);
         smooth(p);
         // The fill spills a little past the mask edge so no white or JPEG fringe shows through.
-        p.setPen(QPen(fill, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(fill);
-        p.drawPath(outline);
-        p.setClipPath(outline);
-        content(p);
+        p.setPen(QPen(art.fill, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(art.fill);
+        p.drawPath(art.outline);
+        p.setClipPath(art.outline);
+        art.content(p);
     }
     QImage mask = canvas(128, 128, Qt::black);
     {
@@ -178,25 +187,54 @@ bool saveMaskedIcon(const QString &folder, const QString &name, const QPainterPa
         smooth(p);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        p.drawPath(outline);
+        p.drawPath(art.outline);
     }
     return save(icon, folder, name + ".jpg") &&
            save(mask.convertToFormat(QImage::Format_Grayscale8), folder, name + "mask.jpg");
 }
 
-bool drawButtonIcon(const QString &folder)
+IconArt buttonIconArt()
 {
     QPainterPath tile;
     tile.addRoundedRect(QRectF(6, 6, 116, 116), 28, 28);
     QLinearGradient blue(0, 6, 0, 122);
     blue.setColorAt(0, QColor(0x5b, 0x9b, 0xff));
     blue.setColorAt(1, QColor(0x23, 0x4c, 0xc4));
-    return saveMaskedIcon(folder, "buttonicon", tile, blue, [](QPainter &p) {
+    return {
+        tile, blue, [](QPainter &p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(vertical(6, 60, QColor(255, 255, 255, 60), QColor(255, 255, 255, 0))); // soft top sheen
+            p.drawEllipse(QRectF(-20, -60, 168, 120));
+            drawFolder(p, QRectF(22, 58, 84, 58), false, [&] { drawMergeArrow(p, {64, 18}, 22, 60, 9, Qt::white); });
+        }};
+}
+
+bool drawButtonIcon(const QString &folder)
+{
+    return saveMaskedIcon(folder, "buttonicon", buttonIconArt());
+}
+
+// The desktop icon is the startup window's icon with real transparency, drawn afresh at each size so that
+// small sizes stay sharp.
+bool drawDesktopIcons(const QString &folder)
+{
+    const IconArt art = buttonIconArt();
+    bool ok = true;
+    for (const int size : {48, 128, 256}) {
+        QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::transparent);
+        QPainter p(&icon);
+        smooth(p);
+        p.scale(size / 128.0, size / 128.0);
         p.setPen(Qt::NoPen);
-        p.setBrush(vertical(6, 60, QColor(255, 255, 255, 60), QColor(255, 255, 255, 0))); // soft top sheen
-        p.drawEllipse(QRectF(-20, -60, 168, 120));
-        drawFolder(p, QRectF(22, 58, 84, 58), false, [&] { drawMergeArrow(p, {64, 18}, 22, 60, 9, Qt::white); });
-    });
+        p.setBrush(art.fill);
+        p.drawPath(art.outline);
+        p.setClipPath(art.outline);
+        art.content(p);
+        p.end();
+        ok &= save(icon, folder, QStringLiteral("varrel-%1.png").arg(size));
+    }
+    return ok;
 }
 
 bool drawActionIcon(const QString &folder)
@@ -205,12 +243,13 @@ bool drawActionIcon(const QString &folder)
     QLinearGradient amber(0, 8, 0, 114);
     amber.setColorAt(0, QColor(0xff, 0xb3, 0x2e));
     amber.setColorAt(1, QColor(0xe0, 0x6c, 0x00));
-    return saveMaskedIcon(folder, "iconaction", triangle, amber, [](QPainter &p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawPath(roundedPolygon({{56, 40}, {72, 40}, {68, 82}, {60, 82}}, 4));
-        p.drawEllipse(QPointF(64, 97), 8, 8);
-    });
+    return saveMaskedIcon(folder, "iconaction",
+                          {triangle, amber, [](QPainter &p) {
+                               p.setPen(Qt::NoPen);
+                               p.setBrush(Qt::white);
+                               p.drawPath(roundedPolygon({{56, 40}, {72, 40}, {68, 82}, {60, 82}}, 4));
+                               p.drawEllipse(QPointF(64, 97), 8, 8);
+                           }});
 }
 
 // A banner: gradient band, a picture on the left, product name and tagline, and a "learn more" chip.
@@ -301,15 +340,18 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    const bool icons = argc == 3 && qstrcmp(argv[1], "--icons") == 0;
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: %s [--icons] <output folder>\n", argv[0]);
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
     if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
+        std::fprintf(stderr, "cannot create %s\n", argv[argc - 1]);
         return 1;
     }
+    if (icons)
+        return drawDesktopIcons(folder) ? 0 : 1;
     bool ok = drawDropWell(folder);
     ok &= drawButtonIcon(folder);
     ok &= drawActionIcon(folder);

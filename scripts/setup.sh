@@ -4,7 +4,8 @@
 set -eu
 
 packages="g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libqt6test6 fonts-dejavu-core \
-xvfb xdotool x11-utils imagemagick"
+qt6-l10n-tools qt6-tools-dev qt6-translations-l10n \
+xvfb xdotool x11-utils imagemagick desktop-file-utils appstream dpkg-dev"
 
 missing=""
 for package in $packages; do

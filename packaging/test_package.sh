@@ -1,0 +1,123 @@
+#!/bin/sh
+# Installs Varrel into temporary prefixes and builds its Debian package, checks the installed layout and the
+# package's control data, starts the installed and the packaged program through their bin/varrel links on a real
+# X server (Xvfb, started here) to see that they find their pictures, and validates the desktop metadata.
+# Usage: test_package.sh BUILD_DIR SOURCE_DIR
+set -eu
+build=$1
+source=$2
+app_id=example.tavolen.Varrel
+work=$(mktemp -d)
+xvfb_pid=""
+varrel_pid=""
+cleanup() {
+    [ -z "$varrel_pid" ] || kill "$varrel_pid" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# The tree under $1 (an install prefix) holds the program, its pictures, the desktop files and the command as a
+# relative link, so the tree still works wherever it is moved or extracted.
+check_layout() {
+    root=$1
+    [ -x "$root/lib/varrel/bin/varrel" ] || fail "no program in $root/lib/varrel/bin"
+    [ "$(readlink "$root/bin/varrel")" = ../lib/varrel/bin/varrel ] ||
+        fail "$root/bin/varrel is not a relative link to the program"
+    for picture in "$source"/resources/pictures/*.jpg; do
+        cmp -s "$picture" "$root/lib/varrel/Resources/${picture##*/}" || fail "${picture##*/} missing in $root"
+    done
+    cmp -s "$source/packaging/varrel.desktop" "$root/share/applications/varrel.desktop" ||
+        fail "no desktop entry in $root"
+    cmp -s "$source/packaging/$app_id.metainfo.xml" "$root/share/metainfo/$app_id.metainfo.xml" ||
+        fail "no AppStream metadata in $root"
+    for size in 48 128 256; do
+        icon=$root/share/icons/hicolor/${size}x$size/apps/$app_id.png
+        # A transparent corner shows the icon kept its alpha channel.
+        [ "$(identify -format '%wx%h %[fx:p{0,0}.a]' "$icon" 2>/dev/null)" = "${size}x$size 0" ] ||
+            fail "no ${size} px icon with a transparent corner in $root"
+    done
+}
+
+# Prints the id of the visible window with this exact title and width, waiting up to $3 seconds.
+find_window() {
+    title=$1 width=$2 seconds=$3
+    end=$(($(date +%s) + seconds))
+    while [ "$(date +%s)" -le "$end" ]; do
+        for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+            if xwininfo -id "$id" | grep -q "Width: $width\$"; then
+                echo "$id"
+                return 0
+            fi
+        done
+        kill -0 "$varrel_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts the program through the command $1 and looks at its startup window: the icon drawn from the pictures must
+# be there, and the window class must be the one the desktop entry names.
+check_start() {
+    command=$1
+    "$command" >"$work/varrel.log" 2>&1 &
+    varrel_pid=$!
+    window=$(find_window Varrel 600 15) || fail "no startup window from $command: $(cat "$work/varrel.log")"
+    import -window "$window" "$work/startup.png"
+    wm_class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p')
+    kill "$varrel_pid"
+    wait "$varrel_pid" 2>/dev/null || true
+    varrel_pid=""
+    # The icon spans x 236..364, y 36..164 of the window; at (300, 66) it is blue, where a missing picture
+    # leaves the window's white.
+    rgb=$(convert "$work/startup.png" -format '%[fx:int(255*p{300,66}.r)] %[fx:int(255*p{300,66}.b)]' info:)
+    [ "${rgb#* }" -gt $((${rgb% *} + 60)) ] || fail "$command started without its pictures (red, blue: $rgb)"
+    expected=$(sed -n 's/^StartupWMClass=//p' "$source/packaging/varrel.desktop")
+    [ "$wm_class" = "$expected" ] || fail "window class \"$wm_class\", desktop entry says \"$expected\""
+}
+
+# An ordinary install, and a staged one as distributions do it.
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
+check_layout "$work/prefix"
+DESTDIR="$work/staged" cmake --install "$build" --prefix /opt/varrel >"$work/install.log" ||
+    fail "staged cmake --install: $(cat "$work/install.log")"
+check_layout "$work/staged/opt/varrel"
+
+# From a folder of its own, so that cpack writes nothing into the build or source tree.
+cd "$work"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 ||
+    fail "cpack: $(cat "$work/cpack.log")"
+deb=$work/cpack/varrel_1.0_$(dpkg --print-architecture).deb
+[ -f "$deb" ] || fail "cpack made no $deb: $(ls "$work/cpack")"
+for field in "Package: varrel" "Version: 1.0" "Section: utils" "Maintainer: Tavolen Software <varrel@tavolen.example>"; do
+    [ "$(dpkg-deb -f "$deb" "${field%%:*}")" = "${field#*: }" ] || fail "package lacks \"$field\""
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 coreutils dash; do
+    echo "$depends" | tr ',' '\n' | grep -q "^ *$package\( \|$\)" || fail "Depends lacks $package: $depends"
+done
+outside=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -e '^\./$' -e '^\./usr/' || true)
+[ -z "$outside" ] || fail "package installs outside /usr: $outside"
+dpkg-deb -x "$deb" "$work/root"
+check_layout "$work/root/usr"
+
+desktop-file-validate "$work/root/usr/share/applications/varrel.desktop" || fail "desktop entry does not validate"
+# The tree check also finds the desktop entry that the metadata launches.
+appstreamcli validate-tree --no-net "$work/root" >"$work/appstream.log" 2>&1 ||
+    fail "AppStream metadata does not validate: $(cat "$work/appstream.log")"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+check_start "$work/prefix/bin/varrel"
+check_start "$work/root/usr/bin/varrel"
+echo "PASS: install layout, package contents and dependencies, start through the links, desktop metadata"

@@ -1,0 +1,202 @@
+#include "app/menu.h"
+#include "app/text_constants.h"
+#include "app/translations.h"
+#include "dialogs/message_dialog.h"
+#include "dialogs/welcome_window.h"
+#include "merge/main_window.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+
+using namespace gTavolenLanguageStrings;
+
+// A text constant, so that a row names the lookup and the test makes it once the translators are in place.
+using Constant = QString (*)();
+Q_DECLARE_METATYPE(Constant)
+
+namespace {
+
+// Where the program looks: <executable's parent's parent>/translations.
+QString builtTranslations()
+{
+    QDir folder(QCoreApplication::applicationDirPath());
+    folder.cdUp();
+    return folder.filePath(QStringLiteral("translations"));
+}
+
+struct Confirmation
+{
+    QString text;
+    QString confirming;
+    QString declining;
+};
+
+// Asks the Merge button's question and declines it, keeping what the dialog showed.
+Confirmation askToMerge()
+{
+    Confirmation shown;
+    QTimer::singleShot(0, qApp, [&shown] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        shown.text = dialog->findChild<QLabel *>(QStringLiteral("StaticText1"))->text();
+        shown.confirming = dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->text();
+        auto *declining = dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_0"));
+        shown.declining = declining->text();
+        declining->click();
+    });
+    Global_Dialog(kText_CannotBeUndone(), kCaption_Start(), kCaption_Cancel());
+    return shown;
+}
+
+} // namespace
+
+class TestTranslation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void preferredLanguageWins_data();
+    void preferredLanguageWins();
+    void constantsInGerman_data();
+    void constantsInGerman();
+    void windowsFollowTheLocale_data();
+    void windowsFollowTheLocale();
+};
+
+void TestTranslation::initTestCase()
+{
+    QVERIFY2(QLocale::system().uiLanguages().constFirst().startsWith(QLatin1String("de")),
+             "run with LANGUAGE=de, as ctest does");
+    QVERIFY(QFileInfo::exists(builtTranslations() + QStringLiteral("/varrel_de.qm")));
+}
+
+void TestTranslation::cleanup()
+{
+    qDeleteAll(qApp->findChildren<QTranslator *>(Qt::FindDirectChildrenOnly));
+    QLocale::setDefault(QLocale::system());
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void TestTranslation::preferredLanguageWins_data()
+{
+    QTest::addColumn<QStringList>("languages");
+    QTest::addColumn<QString>("loaded");
+    const QString german = QStringLiteral("varrel_de.qm");
+    QTest::newRow("German") << QStringList{QStringLiteral("de-DE"), QStringLiteral("de")} << german;
+    QTest::newRow("German of Austria, falling back to German")
+        << QStringList{QStringLiteral("de-AT"), QStringLiteral("de-Latn-AT")} << german;
+    QTest::newRow("French without a file, then German")
+        << QStringList{QStringLiteral("fr-FR"), QStringLiteral("fr"), QStringLiteral("de")} << german;
+    QTest::newRow("English before German")
+        << QStringList{QStringLiteral("en-US"), QStringLiteral("en"), QStringLiteral("de")} << QString();
+    QTest::newRow("C") << QStringList{QStringLiteral("C")} << QString();
+}
+
+void TestTranslation::preferredLanguageWins()
+{
+    QFETCH(QStringList, languages);
+    QFETCH(QString, loaded);
+    QTranslator translator;
+    QCOMPARE(loadPreferredTranslation(translator, QStringLiteral("varrel"), builtTranslations(), languages),
+             !loaded.isEmpty());
+    QCOMPARE(QFileInfo(translator.filePath()).fileName(), loaded);
+}
+
+void TestTranslation::constantsInGerman_data()
+{
+    QTest::addColumn<Constant>("constant");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("kCaption_Cancel") << Constant(kCaption_Cancel) << QStringLiteral("Abbrechen");
+    QTest::newRow("kCaption_Start") << Constant(kCaption_Start) << QStringLiteral("Starten");
+    QTest::newRow("kCaption_About keeps the placeholder")
+        << Constant(kCaption_About) << QStringLiteral("Über #kApplication_Name");
+    QTest::newRow("kText_CannotBeUndone keeps its line break")
+        << Constant(kText_CannotBeUndone)
+        << QStringLiteral("Dies kann nicht rückgängig gemacht werden. Möchten Sie wirklich fortfahren?\r");
+    QTest::newRow("kText_WelcomeFreeware keeps its line breaks and blanks")
+        << Constant(kText_WelcomeFreeware)
+        << QStringLiteral("Hallo und willkommen bei #kApplication_Name\r\rDieses Programm ist Freeware und darf frei "
+                          "weitergegeben werden. \rBitte unterstützen Sie diese Software, indem Sie unsere Website "
+                          "besuchen und unsere kommerziellen Programme entdecken.");
+    QTest::newRow("kCaption_TavolenURL is an address")
+        << Constant(kCaption_TavolenURL) << QStringLiteral(VARREL_HOME_URL);
+}
+
+void TestTranslation::constantsInGerman()
+{
+    QFETCH(Constant, constant);
+    QFETCH(QString, expected);
+    installTranslators(*qApp);
+    QCOMPARE(constant(), expected);
+}
+
+void TestTranslation::windowsFollowTheLocale_data()
+{
+    QTest::addColumn<bool>("cLocale");
+    QTest::addColumn<QString>("fileMenu");
+    QTest::addColumn<QString>("sourcePrompt");
+    QTest::addColumn<QString>("merge");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("cancel");
+    QTest::addColumn<QString>("qtCancel");
+    QTest::addColumn<QString>("idle");
+    QTest::newRow("German from the environment")
+        << false << QStringLiteral("Datei") << QStringLiteral("Ziehen Sie den Quellordner hierher.")
+        << QStringLiteral("Zusammenführen")
+        << QStringLiteral("Dies kann nicht rückgängig gemacht werden. Möchten Sie wirklich fortfahren?\n")
+        << QStringLiteral("Starten") << QStringLiteral("Abbrechen") << QStringLiteral("Abbrechen")
+        << QStringLiteral("Bereit ...");
+    QTest::newRow("C") << true << QStringLiteral("File") << QStringLiteral("Drag the source folder here.")
+                       << QStringLiteral("Merge")
+                       << QStringLiteral("This cannot be undone. Are you sure you wish to proceed ?\n")
+                       << QStringLiteral("Start") << QStringLiteral("Cancel") << QStringLiteral("Cancel")
+                       << QStringLiteral("Idle ...");
+}
+
+// Builds the windows the way the program does, after the translators are in place.
+void TestTranslation::windowsFollowTheLocale()
+{
+    QFETCH(bool, cLocale);
+    if (cLocale)
+        QLocale::setDefault(QLocale::c());
+    installTranslators(*qApp);
+    if (cLocale)
+        QVERIFY(qApp->findChildren<QTranslator *>().isEmpty());
+
+    Menu menu;
+    QTEST(menu.fileMenu()->title(), "fileMenu");
+    {
+        Window1 window;
+        QTEST(window.findChild<QLabel *>(QStringLiteral("path_0"))->text(), "sourcePrompt");
+        QTEST(window.findChild<QPushButton *>(QStringLiteral("PushButton1"))->text(), "merge");
+        QTEST(window.findChild<QLabel *>(QStringLiteral("Label3"))->text(), "idle");
+    }
+    {
+        // The greeting, longer in German, still fits its box.
+        gRegisterFreewareWindow welcome;
+        const QLabel *greeting = welcome.findChild<QLabel *>(QStringLiteral("StaticText1"));
+        QVERIFY(greeting->heightForWidth(greeting->width()) <= greeting->height());
+    }
+    const Confirmation shown = askToMerge();
+    QTEST(shown.text, "question");
+    QTEST(shown.confirming, "start");
+    QTEST(shown.declining, "cancel");
+
+    const QDialogButtonBox qtButtons(QDialogButtonBox::Cancel);
+    QTEST(qtButtons.button(QDialogButtonBox::Cancel)->text(), "qtCancel");
+}
+
+QTEST_MAIN(TestTranslation)
+#include "tst_translation.moc"

@@ -1,0 +1,206 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>ErrorListWindow</name>
+    <message>
+        <source>What failed - Varrel</source>
+        <translation>Fehlerliste - Varrel</translation>
+    </message>
+    <message>
+        <source>Errors of the last merge</source>
+        <translation>Fehler beim letzten Zusammenführen</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message numerus="yes">
+        <source>... %n line(s) left out ...</source>
+        <translation>
+            <numerusform>... %n Zeile ausgelassen ...</numerusform>
+            <numerusform>... %n Zeilen ausgelassen ...</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ShellCopy</name>
+    <message>
+        <source>Merge failed: the copy could not be started (%1).</source>
+        <translation>Zusammenführen fehlgeschlagen: Der Kopiervorgang konnte nicht gestartet werden (%1).</translation>
+    </message>
+    <message>
+        <source>Merge failed: the copy was stopped before it finished.</source>
+        <translation>Zusammenführen fehlgeschlagen: Der Kopiervorgang wurde vor dem Ende abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Merge failed: the source folder no longer exists.</source>
+        <translation>Zusammenführen fehlgeschlagen: Der Quellordner existiert nicht mehr.</translation>
+    </message>
+    <message>
+        <source>Merge failed: the destination is no longer a folder. Nothing was copied.</source>
+        <translation>Zusammenführen fehlgeschlagen: Das Ziel ist kein Ordner mehr. Es wurde nichts kopiert.</translation>
+    </message>
+    <message>
+        <source>Nothing to copy: the source folder is empty (names beginning with a dot are skipped).</source>
+        <translation>Nichts zu kopieren: Der Quellordner ist leer (Namen, die mit einem Punkt beginnen, werden übersprungen).</translation>
+    </message>
+    <message>
+        <source>Merge failed: the copy ended with status %1.</source>
+        <translation>Zusammenführen fehlgeschlagen: Der Kopiervorgang endete mit Status %1.</translation>
+    </message>
+    <message>
+        <source>Merge failed: %1</source>
+        <translation>Zusammenführen fehlgeschlagen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Window1</name>
+    <message>
+        <source>Source folder</source>
+        <translation>Quellordner</translation>
+    </message>
+    <message>
+        <source>Destination folder</source>
+        <translation>Zielordner</translation>
+    </message>
+    <message>
+        <source>Drag the source folder here.</source>
+        <translation>Ziehen Sie den Quellordner hierher.</translation>
+    </message>
+    <message>
+        <source>Drag the destination folder here.</source>
+        <translation>Ziehen Sie den Zielordner hierher.</translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation>Zusammenführen</translation>
+    </message>
+    <message>
+        <source>Copies everything in the source folder into the destination folder, after you confirm.</source>
+        <translation>Kopiert nach Ihrer Bestätigung den gesamten Inhalt des Quellordners in den Zielordner.</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>No folder chosen yet. Press Space to choose one, or drop a folder here.</source>
+        <translation>Noch kein Ordner gewählt. Drücken Sie die Leertaste, um einen auszuwählen, oder legen Sie hier einen Ordner ab.</translation>
+    </message>
+    <message>
+        <source>none chosen</source>
+        <translation>keiner gewählt</translation>
+    </message>
+    <message>
+        <source>%1. Press Space to choose another folder.</source>
+        <translation>%1. Drücken Sie die Leertaste, um einen anderen Ordner auszuwählen.</translation>
+    </message>
+    <message>
+        <source>Press Return to list what failed.</source>
+        <translation>Drücken Sie die Eingabetaste, um die Fehler anzuzeigen.</translation>
+    </message>
+    <message>
+        <source>Idle ...</source>
+        <translation>Bereit ...</translation>
+    </message>
+</context>
+<context>
+    <name>gTavolenLanguageStrings</name>
+    <message>
+        <source>Cancel</source>
+        <comment>kCaption_Cancel</comment>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <comment>kCaption_File</comment>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <comment>kCaption_Quit</comment>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <comment>kCaption_Close</comment>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <comment>kCaption_Save</comment>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <comment>kCaption_OK</comment>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Copyright © 2026 Tavolen Software. All rights reserved.</source>
+        <comment>kText_TavolenCopyright</comment>
+        <translation>Copyright © 2026 Tavolen Software. Alle Rechte vorbehalten.</translation>
+    </message>
+    <message>
+        <source>About #kApplication_Name</source>
+        <comment>kCaption_About</comment>
+        <translation>Über #kApplication_Name</translation>
+    </message>
+    <message>
+        <source>Web</source>
+        <comment>kCaption_Web</comment>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>This cannot be undone. Are you sure you wish to proceed ?<byte value="xd"/></source>
+        <comment>kText_CannotBeUndone</comment>
+        <translation>Dies kann nicht rückgängig gemacht werden. Möchten Sie wirklich fortfahren?<byte value="xd"/></translation>
+    </message>
+    <message>
+        <source>Welcome</source>
+        <comment>kCaption_Welcome</comment>
+        <translation>Willkommen</translation>
+    </message>
+    <message>
+        <source>New Version</source>
+        <comment>kCaption_NewVersion</comment>
+        <translation>Neue Version</translation>
+    </message>
+    <message>
+        <source>A new version of this software is available for download. Would you like to view the web page for the new version ?</source>
+        <comment>kText_NewVersion</comment>
+        <translation>Eine neue Version dieser Software steht zum Herunterladen bereit. Möchten Sie die Webseite der neuen Version öffnen?</translation>
+    </message>
+    <message>
+        <source>Disable future checks for new versions.</source>
+        <comment>kText_DisableFutureChecksForNewVersions</comment>
+        <translation>Künftig nicht mehr nach neuen Versionen suchen.</translation>
+    </message>
+    <message>
+        <source>Use this checkbox to disable future checks for new versions.</source>
+        <comment>kText_CheckboxDisableFutureChecks</comment>
+        <translation>Mit diesem Kästchen schalten Sie die Suche nach neuen Versionen künftig ab.</translation>
+    </message>
+    <message>
+        <source>Enable Web Check</source>
+        <comment>kCaption_EnableWebCheck</comment>
+        <translation>Online-Prüfung einschalten</translation>
+    </message>
+    <message>
+        <source>Disable Web Check</source>
+        <comment>kCaption_DisableWebCheck</comment>
+        <translation>Online-Prüfung ausschalten</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <comment>kCaption_Start</comment>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>Hello, and Welcome to #kApplication_Name<byte value="xd"/><byte value="xd"/>This program is freeware and may be distributed freely. <byte value="xd"/>Please support this software by visiting our website and exploring our commercial software.</source>
+        <comment>kText_WelcomeFreeware</comment>
+        <translation>Hallo und willkommen bei #kApplication_Name<byte value="xd"/><byte value="xd"/>Dieses Programm ist Freeware und darf frei weitergegeben werden. <byte value="xd"/>Bitte unterstützen Sie diese Software, indem Sie unsere Website besuchen und unsere kommerziellen Programme entdecken.</translation>
+    </message>
+</context>
+</TS>
