@@ -184,6 +184,10 @@ void Window1::createStatusBar()
     Rectangle1->setFocusPolicy(Qt::StrongFocus);
     new PressFilter(Rectangle1, [this] { showErrors(); });
 
+    m_statusRefresh.setSingleShot(true);
+    m_statusRefresh.setInterval(16);
+    connect(&m_statusRefresh, &QTimer::timeout, this, [this] { Label3->setText(m_latestOutput); });
+
     Shell1 = new ShellCopy(this);
     connect(Shell1, &ShellCopy::dataAvailable, this, &Window1::Shell1_DataAvailable);
     connect(Shell1, &ShellCopy::completed, this, &Window1::Shell1_Completed);
@@ -238,11 +242,17 @@ void Window1::PushButton1_Action()
 
 void Window1::Shell1_DataAvailable(const QString &chunk)
 {
-    Label3->setText(chunk);
+    // cp can print thousands of lines a second; laying out each one would slow the copy and stall the window.
+    // The bar shows the latest chunk at most once a frame.
+    m_latestOutput = chunk;
+    if (!m_statusRefresh.isActive())
+        m_statusRefresh.start();
 }
 
 void Window1::Shell1_Completed(bool succeeded, const QString &failure)
 {
+    m_statusRefresh.stop();
+    m_latestOutput.clear();
     PushButton1->setEnabled(true);
     Label3->setText(succeeded ? idleText() : failure);
     m_lastFailure = failure;

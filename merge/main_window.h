@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <functional>
 
@@ -63,6 +64,8 @@ private:
     std::array<QByteArray, 2> m_fols;
     FolderChooser m_chooseFolder;
     bool m_closeWhenCopied = false;
+    QString m_latestOutput;
+    QTimer m_statusRefresh;
     QString m_lastFailure; // empty after a merge that succeeded
     QPointer<ErrorListWindow> m_errorWindow;
 };

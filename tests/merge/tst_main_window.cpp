@@ -42,6 +42,7 @@ private slots:
     void oneCopyAtATime();
     void keyboardAndScreenReaderReachEveryControl();
     void longPathsWrapAtSlashesFirst();
+    void statusBarShowsTheLatestOutputWhileCopying();
 
 private:
     QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QLatin1String(name)); }
@@ -399,6 +400,33 @@ void TestMainWindow::longPathsWrapAtSlashesFirst()
     QCOMPARE(QString(wrapped).remove(z),
              QStringLiteral("/a/") + QString(30, QLatin1Char('x')) + QStringLiteral("/\U0001F600"));
     QCOMPARE(wrapped.count(z), 3 + 30);
+}
+
+void TestMainWindow::statusBarShowsTheLatestOutputWhileCopying()
+{
+    const QByteArray gate = QFile::encodeName(m_root->filePath(QStringLiteral("gate")));
+    qputenv("VARREL_TEST_GATE", gate);
+    qputenv("VARREL_TEST_GATE_AFTER", "1");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFINDTESTDATA("../fakes/gated")) + ':' + path);
+    const QByteArray source = folder("source", {"a.txt", "b.txt", "z.txt"});
+    const QByteArray destination = folder("destination");
+    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+    QSignalSpy finished(m_window, &Window1::copyFinished);
+    const bool started = merge("PushButton3_1");
+    qputenv("PATH", path);
+    qunsetenv("VARREL_TEST_GATE_AFTER");
+    QVERIFY(started);
+
+    // cp has printed its lines and is held open: the bar shows them, never more than the latest output.
+    QTRY_VERIFY(label("Label3")->text().contains(QLatin1String("z.txt' -> '")));
+    QVERIFY(m_window->shell()->isRunning());
+    QVERIFY(!label("Label3")->text().contains(QLatin1String("Idle")));
+
+    QVERIFY(writeFile(gate, "open"));
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
 }
 
 QTEST_MAIN(TestMainWindow)
