@@ -7,11 +7,13 @@
 
 namespace {
 
-// $1 and $2 are the escaped source and destination. The "_" guard keeps a trailing newline of a path, which
-// command substitution would strip. -t makes cp refuse a destination that is not an existing folder, where it
-// would otherwise create or overwrite it as a copy of a single source entry.
-const char *const copyScript = R"(src=$(printf '%b_' "$1"); src=${src%_}
-dst=$(printf '%b_' "$2"); dst=${dst%_}
+// $1 and $2 are the escaped source and destination; a path without escapes is taken as it is, which spares a
+// subshell. The "_" guard keeps a trailing newline of a path, which command substitution would strip. -t makes cp
+// refuse a destination that is not an existing folder, where it would otherwise create or overwrite it as a copy of
+// a single source entry.
+const char *const copyScript = R"(src=$1 dst=$2
+case $src in *\\*) src=$(printf '%b_' "$src"); src=${src%_} ;; esac
+case $dst in *\\*) dst=$(printf '%b_' "$dst"); dst=${dst%_} ;; esac
 [ -d "$src" ] || exit 3
 [ -d "$dst" ] || exit 5
 set -- "$src"/*

@@ -22,6 +22,8 @@ fail() {
     exit 1
 }
 
+. "$(dirname "$0")/../tests/fakes/x_session.sh"
+
 # The tree under $1 (an install prefix) holds the program, its pictures, the desktop files and the command as a
 # relative link, so the tree still works wherever it is moved or extracted.
 check_layout() {
@@ -44,22 +46,6 @@ check_layout() {
     done
 }
 
-# Prints the id of the visible window with this exact title and width, waiting up to $3 seconds.
-find_window() {
-    title=$1 width=$2 seconds=$3
-    end=$(($(date +%s) + seconds))
-    while [ "$(date +%s)" -le "$end" ]; do
-        for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
-            if xwininfo -id "$id" | grep -q "Width: $width\$"; then
-                echo "$id"
-                return 0
-            fi
-        done
-        kill -0 "$varrel_pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
 
 # Starts the program through the command $1 and looks at its startup window: the icon drawn from the pictures must
 # be there, and the window class must be the one the desktop entry names.
@@ -111,13 +97,7 @@ desktop-file-validate "$work/root/usr/share/applications/varrel.desktop" || fail
 appstreamcli validate-tree --no-net "$work/root" >"$work/appstream.log" 2>&1 ||
     fail "AppStream metadata does not validate: $(cat "$work/appstream.log")"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+start_xvfb
 check_start "$work/prefix/bin/varrel"
 check_start "$work/root/usr/bin/varrel"
 echo "PASS: install layout, package contents and dependencies, start through the links, desktop metadata"

@@ -23,35 +23,15 @@ fail() {
     exit 1
 }
 
+. "$(dirname "$0")/../fakes/x_session.sh"
+
 # A tree of our own, so the marker can come and go without touching the build.
 mkdir -p "$work/app/bin" "$work/app/Resources"
 cp "$executable" "$work/app/bin/varrel"
 cp "$resources"/*.jpg "$work/app/Resources/"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+start_xvfb
 
-# Prints the id of the visible window with this exact title and width, waiting up to $3 seconds.
-find_window() {
-    title=$1 width=$2 seconds=$3
-    end=$(($(date +%s) + seconds))
-    while [ "$(date +%s)" -le "$end" ]; do
-        for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
-            if xwininfo -id "$id" | grep -q "Width: $width\$"; then
-                echo "$id"
-                return 0
-            fi
-        done
-        kill -0 "$varrel_pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
 
 shot() {
     import -window "$2" "$shots/$1.png"

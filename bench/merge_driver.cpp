@@ -1,0 +1,264 @@
+// One measured copy, printed as one line of key=value pairs for bench/run.sh:
+//   varrel_bench_merge SOURCE DESTINATION          the merge through the real main window, offscreen
+//   varrel_bench_merge --bare SOURCE DESTINATION   the plain shell copy it is compared with
+//   varrel_bench_merge --generate LAYOUT FILES BYTES ROOT   a tree to copy (layouts: see tree_maker.h)
+
+#include "app/menu.h"
+#include "bench/tree_maker.h"
+#include "merge/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr qint64 tickNs = 1000000;
+constexpr qint64 binNs = 10000;
+constexpr int binCount = 100000; // 10 µs bins up to one second; later ticks land in the last bin
+
+// How late a 1 ms timer fires while the merge runs. Kept as a histogram so that memory stays the same however long
+// the merge takes, and allocated before the idle memory is read.
+class LatenessProbe : public QObject
+{
+public:
+    explicit LatenessProbe(QObject *parent) : QObject(parent), m_bins(binCount, 0)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        connect(&m_timer, &QTimer::timeout, this, &LatenessProbe::tick);
+    }
+
+    void start()
+    {
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    void stop() { m_timer.stop(); }
+
+    qint64 ticks() const { return m_ticks; }
+    double maxMs() const { return double(m_maxNs) / 1e6; }
+
+    // The upper edge of the bin that holds this fraction of the ticks, or the exact maximum if that is lower.
+    double percentileMs(double fraction) const
+    {
+        qint64 seen = 0;
+        for (int bin = 0; bin < binCount; ++bin) {
+            seen += m_bins[bin];
+            if (seen > 0 && double(seen) >= fraction * double(m_ticks))
+                return qMin(double(bin + 1) * double(binNs), double(m_maxNs)) / 1e6;
+        }
+        return 0;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 late = qMax<qint64>(0, now - m_last - tickNs);
+        m_last = now;
+        ++m_bins[qMin<qint64>(late / binNs, binCount - 1)];
+        m_maxNs = qMax(m_maxNs, late);
+        ++m_ticks;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    std::vector<quint32> m_bins;
+    qint64 m_last = 0;
+    qint64 m_maxNs = 0;
+    qint64 m_ticks = 0;
+};
+
+// The process's peak resident memory so far, in KiB.
+qint64 peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong();
+    }
+    return -1;
+}
+
+// CPU time this process has used so far, user and system: what the window itself costs, apart from cp.
+double ownCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool dropFolder(QWidget *target, const QByteArray &folder)
+{
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QFile::decodeName(folder))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+void runEventsFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Answers Start in the confirmation as soon as it is up; the measured merge begins with that answer.
+void answerStartWhenAsked(QObject *context, const std::function<void()> &answering)
+{
+    auto *poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, answering] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *start = modal ? modal->findChild<QAbstractButton *>(QStringLiteral("PushButton3_1")) : nullptr;
+        if (!start)
+            return;
+        poll->stop();
+        answering();
+        start->click();
+    });
+    poll->start(5);
+}
+
+int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &destination)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Menu menu;
+    Window1 window;
+    LatenessProbe probe(&window);
+    window.show();
+    runEventsFor(200);
+    const qint64 idleKb = peakResidentKb();
+
+    auto *merge = window.findChild<QAbstractButton *>(QStringLiteral("PushButton1"));
+    if (!dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_0")), source) ||
+        !dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_1")), destination) || !merge ||
+        !merge->isEnabled()) {
+        std::fprintf(stderr, "varrel_bench_merge: the window did not take both folders\n");
+        return 2;
+    }
+
+    QElapsedTimer clock;
+    qint64 elapsedNs = 0;
+    double cpuAtStart = 0;
+    double cpuSeconds = 0;
+    bool succeeded = false;
+    QEventLoop loop;
+    QObject::connect(&window, &Window1::copyFinished, &loop, [&](bool finishedWell) {
+        elapsedNs = clock.nsecsElapsed();
+        cpuSeconds = ownCpuSeconds() - cpuAtStart;
+        probe.stop();
+        succeeded = finishedWell;
+        loop.quit();
+    });
+    answerStartWhenAsked(&window, [&] {
+        probe.start();
+        cpuAtStart = ownCpuSeconds();
+        clock.start();
+    });
+    QTimer::singleShot(0, merge, &QAbstractButton::click);
+    loop.exec();
+
+    const qint64 peakKb = peakResidentKb();
+    std::printf("mode=merge ok=%d seconds=%.6f cpu_seconds=%.3f late_median_ms=%.3f late_p99_ms=%.3f "
+                "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld\n",
+                int(succeeded), double(elapsedNs) / 1e9, cpuSeconds, probe.percentileMs(0.5), probe.percentileMs(0.99),
+                probe.maxMs(), probe.ticks(), idleKb, peakKb, peakKb - idleKb);
+    return succeeded ? 0 : 1;
+}
+
+// The copy as a person would type it, both output streams read through one pipe and thrown away.
+int runBare(const QByteArray &source, const QByteArray &destination)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return 2;
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], STDOUT_FILENO);
+        ::dup2(pipeEnds[1], STDERR_FILENO);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::execl("/bin/sh", "sh", "-c", R"(cp -R -v -- "$1"/* "$2")", "sh", source.constData(), destination.constData(),
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    if (child < 0)
+        return 2;
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno != EINTR)
+            break;
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::printf("mode=bare ok=%d seconds=%.6f\n", int(succeeded), seconds);
+    return succeeded ? 0 : 1;
+}
+
+int generate(char **argv)
+{
+    TreeLayout layout;
+    if (!parseTreeLayout(argv[2], &layout)) {
+        std::fprintf(stderr, "varrel_bench_merge: unknown layout %s\n", argv[2]);
+        return 2;
+    }
+    if (!makeTree(argv[5], layout, QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toLongLong())) {
+        std::fprintf(stderr, "varrel_bench_merge: cannot make %s: %s\n", argv[5], std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: varrel_bench_merge [--bare] SOURCE DESTINATION\n"
+                         "       varrel_bench_merge --generate flat|folders|nested|names FILES BYTES ROOT\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 6 && std::strcmp(argv[1], "--generate") == 0)
+        return generate(argv);
+    if (argc == 4 && std::strcmp(argv[1], "--bare") == 0)
+        return runBare(argv[2], argv[3]);
+    if (argc == 3 && argv[1][0] != '-')
+        return runMerge(argc, argv, argv[1], argv[2]);
+    return usage();
+}

@@ -1,0 +1,175 @@
+#!/bin/sh
+# Times Varrel's merge against the bare shell copy on generated trees, and writes and prints a Markdown table.
+#   sh bench/run.sh BUILD_DIR            full run, a few GB in the temporary folder: writes bench/RESULTS.md
+#   sh bench/run.sh BUILD_DIR --quick    tiny trees, one pair: writes BUILD_DIR/bench-RESULTS.md; checks that the
+#                                        script works, its figures mean nothing
+set -eu
+
+usage="usage: sh bench/run.sh BUILD_DIR [--quick]"
+build=${1:?$usage}
+here=$(cd "$(dirname "$0")" && pwd)
+driver=$build/bin/varrel_bench_merge
+[ -x "$driver" ] || { echo "$driver is missing: build the varrel_bench_merge target first" >&2; exit 2; }
+
+case ${2:-full} in
+--quick) pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 ;;
+full) pairs=5 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=3000000 ;;
+*) echo "$usage" >&2; exit 2 ;;
+esac
+
+# cp writes non-ASCII names as octal escapes outside a UTF-8 locale; both sides get the same one.
+LC_ALL=C.UTF-8
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export LC_ALL QT_QPA_PLATFORM
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+samples=$work/samples
+figures=$work/figures
+log=$work/driver.log
+: >"$samples"
+
+df -h "$work"
+available_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
+if [ "$available_kb" -lt "$need_kb" ]; then
+    echo "not enough room in $work: $available_kb KiB free, $need_kb KiB needed" >&2
+    exit 2
+fi
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+entries() { find "$1" | wc -l; }
+
+# One copy into a fresh, empty destination, checked for completeness. Pair 0 is the warm-up and is not kept.
+copy_once() { # TREE FILES PAIR MODE
+    rm -rf "$work/dst"
+    mkdir "$work/dst"
+    sync
+    if [ "$4" = bare ]; then option=--bare; else option=; fi
+    if ! line=$("$driver" $option "$work/src" "$work/dst" 2>>"$log"); then
+        echo "$4 copy of $1 failed: $line" >&2
+        cat "$log" >&2
+        exit 1
+    fi
+    copied=$(entries "$work/dst")
+    if [ "$copied" -ne "$expected" ]; then
+        echo "$4 copy of $1 made $copied entries, not $expected" >&2
+        exit 1
+    fi
+    if [ "$3" -gt 0 ]; then echo "tree=$1 files=$2 pair=$3 $line" >>"$samples"; fi
+}
+
+measure() { # TREE LAYOUT FILES BYTES
+    files=$(($3 / shrink))
+    bytes=$4
+    if [ "$files" -lt 4 ]; then files=4; fi
+    if [ "$shrink" -gt 1 ] && [ "$bytes" -gt 65536 ]; then bytes=65536; fi
+    echo "== $1: $files files of $bytes bytes ($2)"
+    "$driver" --generate "$2" "$files" "$bytes" "$work/src"
+    expected=$(entries "$work/src")
+    pair=$((1 - warmups))
+    while [ "$pair" -le "$pairs" ]; do
+        copy_once "$1" "$files" "$pair" bare
+        copy_once "$1" "$files" "$pair" merge
+        pair=$((pair + 1))
+    done
+    rm -rf "$work/src" "$work/dst"
+}
+
+trees="small large flat names scale-10k scale-50k tree-100k"
+measure small folders 20000 4096
+measure large flat 4 67108864
+measure flat flat 50000 1024
+measure names names 5000 1024
+measure scale-10k nested 10000 1024
+measure scale-50k nested 50000 1024
+measure tree-100k nested 100000 1024
+
+values() { # TREE MODE KEY
+    awk -v tree="tree=$1" -v mode="mode=$2" -v key="$3=" '$1 == tree && $4 == mode {
+        for (i = 2; i <= NF; i++) if (index($i, key) == 1) print substr($i, length(key) + 1) }' "$samples"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+largest() { sort -n | tail -n 1; }
+pair_ratios() { # TREE
+    awk -v tree="tree=$1" '$1 == tree { split($3, p, "="); split($6, s, "="); t[p[2], $4] = s[2] }
+        END { for (k in t) { split(k, q, SUBSEP); if (q[2] == "mode=merge") print t[k] / t[q[1], "mode=bare"] } }' "$samples"
+}
+
+# One line per tree: files, bare and merge medians, median pair ratio, lateness (median of runs, worst p99 and max),
+# idle peak memory (median) and its growth during the merge (worst run), in KiB; Varrel's own CPU time (median).
+for tree in $trees; do
+    echo "$tree $(values "$tree" bare files | head -n 1)" \
+        "$(values "$tree" bare seconds | median) $(values "$tree" merge seconds | median)" \
+        "$(pair_ratios "$tree" | median) $(values "$tree" merge late_median_ms | median)" \
+        "$(values "$tree" merge late_p99_ms | largest) $(values "$tree" merge late_max_ms | largest)" \
+        "$(values "$tree" merge idle_kb | median) $(values "$tree" merge growth_kb | largest)" \
+        "$(values "$tree" merge cpu_seconds | median)"
+done >"$figures"
+
+machine() {
+    cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)
+    memory=$(free -h | awk '/^Mem:/ { print $2 }')
+    echo "Machine: $cpu, $(nproc) cores, $memory memory, $(uname -sr). Run on $(date -u '+%Y-%m-%d %H:%M UTC')."
+    echo "Load average (1, 5, 15 min) before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)."
+    echo "The machine is shared: other builds may have run at the same time."
+}
+
+report() {
+    echo "# Merge benchmark"
+    echo
+    machine
+    echo
+    if [ "$shrink" -gt 1 ]; then
+        echo "Quick run: tiny trees, one pair each. It shows that the script works; its figures say nothing."
+    else
+        echo "Each tree: one warm-up pair, left out, then $pairs pairs: bare copy, then merge, each into a fresh destination."
+    fi
+    echo "Bare copy: \`sh -c 'cp -R -v -- \"\$1\"/* \"\$2\"' sh SRC DST\`, output read through a pipe and discarded."
+    echo "Merge: Varrel's main window, offscreen, from the Start answer to the end of the copy."
+    echo "Lateness: of a 1 ms timer during the merge; median of the runs' medians, p99 and max of the worst run."
+    echo "Memory: peak resident memory (VmHWM) when idle with the window shown, and its growth by the end (worst run)."
+    echo "Varrel CPU: the merging process's own user and system time during the merge, cp's not included (median)."
+    echo
+    echo "| tree | files | bare cp, s | merge, s | merge/bare | lateness median, ms | p99, ms | max, ms | idle, MiB | growth, MiB | Varrel CPU, s |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    awk '{ printf "| %s | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.2f | %.3f |\n",
+           $1, $2, $3, $4, $5, $6, $7, $8, $9 / 1024, $10 / 1024, $11 }' "$figures"
+    echo
+    echo "Time per file, nested tree of 1 KiB files, 100 to a folder:"
+    echo
+    echo "| files | merge, µs per file | relative to 10k | bare cp, µs per file |"
+    echo "|---:|---:|---:|---:|"
+    awk '/^scale-10k|^tree-100k|^scale-50k/ { n[$1] = $2; merge[$1] = $4 / $2; bare[$1] = $3 / $2 }
+         END { split("scale-10k scale-50k tree-100k", order, " ")
+               for (i = 1; i <= 3; i++) { t = order[i]
+                   printf "| %d | %.1f | %.2f | %.1f |\n", n[t], merge[t] * 1e6, merge[t] / merge["scale-10k"], bare[t] * 1e6 } }' "$figures"
+    echo
+    echo "| target | measured | met |"
+    echo "|---|---|---|"
+    awk 'function met(ok) { return ok ? "yes" : "no" }
+         { if ($5 > ratio) { ratio = $5; ratioTree = $1 }; if ($7 > p99) p99 = $7; if ($8 > worst) worst = $8
+           if ($1 == "tree-100k") growth = $10 / 1024
+           if ($1 ~ /^scale-10k|^scale-50k|^tree-100k/) perFile[$1] = $4 / $2 }
+         END { low = high = 1
+               for (t in perFile) { r = perFile[t] / perFile["scale-10k"]; if (r < low) low = r; if (r > high) high = r }
+               printf "| merge ≤ 1.05 × bare cp on every tree | worst %.3f (%s) | %s |\n", ratio, ratioTree, met(ratio <= 1.05)
+               printf "| lateness p99 ≤ 30 ms | worst %.2f ms | %s |\n", p99, met(p99 <= 30)
+               printf "| lateness max ≤ 100 ms | worst %.2f ms | %s |\n", worst, met(worst <= 100)
+               printf "| memory growth ≤ 10 MiB on tree-100k | %.2f MiB | %s |\n", growth, met(growth <= 10)
+               printf "| time per file within ±20 %% from 10k to 100k | %.2f to %.2f of the 10k figure | %s |\n",
+                      low, high, met(low >= 0.8 && high <= 1.2) }' "$figures"
+    echo
+    echo "Every pair, bare cp / merge, in seconds:"
+    echo
+    echo "| tree | pairs |"
+    echo "|---|---|"
+    for tree in $trees; do
+        echo "| $tree | $(awk -v tree="tree=$tree" '$1 == tree { split($6, s, "="); printf "%s%.3f", ($4 == "mode=bare") ? (n++ ? ", " : "") : " / ", s[2] }' "$samples") |"
+    done
+    echo
+    echo "Figures from one run, not a test."
+}
+
+report >"$out"
+cat "$out"
