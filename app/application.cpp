@@ -8,7 +8,8 @@
 #include "merge/main_window.h"
 
 #include <QAction>
-#include <QMenu>
+#include <QDialog>
+#include <QMainWindow>
 #include <QTimer>
 
 App::App(int &argc, char **argv) : QApplication(argc, argv)
@@ -25,10 +26,10 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
 
 App::~App()
 {
-    // Windows go before the menu they show.
+    // Our windows go before the menu they show; Qt's own helper windows are left to Qt.
     const QWidgetList windows = topLevelWidgets();
     for (const QPointer<QWidget> window : windows) {
-        if (window && window != m_menu->fileMenu())
+        if (qobject_cast<QDialog *>(window) || qobject_cast<QMainWindow *>(window))
             delete window;
     }
     delete m_menu;
