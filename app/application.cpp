@@ -3,7 +3,6 @@
 #include "app/commands.h"
 #include "app/launch.h"
 #include "app/menu.h"
-#include "app/text_constants.h"
 #include "app/translations.h"
 #include "merge/main_window.h"
 

@@ -1,8 +1,9 @@
 #include "app/translations.h"
 
+#include "app/globals.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -12,9 +13,7 @@ namespace {
 // Beside Resources, like the pictures, so the build tree and the installed tree look alike.
 QString ownTranslationsFolder()
 {
-    QDir folder = QFileInfo(QCoreApplication::applicationFilePath()).dir();
-    folder.cdUp();
-    return folder.filePath(QStringLiteral("translations"));
+    return QDir::cleanPath(FS_GetResourcesFolder().filePath(QStringLiteral("../translations")));
 }
 
 void install(QCoreApplication &app, const QString &name, const QString &folder)

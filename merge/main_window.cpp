@@ -15,11 +15,10 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace gTavolenLanguageStrings;
 

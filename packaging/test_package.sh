@@ -7,21 +7,6 @@ set -eu
 build=$1
 source=$2
 app_id=example.tavolen.Varrel
-work=$(mktemp -d)
-xvfb_pid=""
-varrel_pid=""
-cleanup() {
-    [ -z "$varrel_pid" ] || kill "$varrel_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 . "$(dirname "$0")/../tests/fakes/x_session.sh"
 
 # The tree under $1 (an install prefix) holds the program, its pictures, the desktop files and the command as a

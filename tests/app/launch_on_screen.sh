@@ -8,21 +8,6 @@ resources=$2
 shots=$3
 fakes=$(cd "$(dirname "$0")/../fakes" && pwd)
 mkdir -p "$shots"
-work=$(mktemp -d)
-xvfb_pid=""
-varrel_pid=""
-cleanup() {
-    [ -z "$varrel_pid" ] || kill "$varrel_pid" 2>/dev/null || true
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 . "$(dirname "$0")/../fakes/x_session.sh"
 
 # A tree of our own, so the marker can come and go without touching the build.

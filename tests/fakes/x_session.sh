@@ -1,5 +1,20 @@
-# Sourced by the scripts that run the real program on a real X server. Needs $work (a scratch folder), a fail
-# function, and a cleanup that kills $xvfb_pid and $varrel_pid.
+# Sourced by the scripts that run the real program on a real X server: a scratch folder $work, removed at exit
+# together with the X server and the program ($varrel_pid), and fail.
+
+work=$(mktemp -d)
+xvfb_pid=""
+varrel_pid=""
+cleanup() {
+    [ -z "$varrel_pid" ] || kill "$varrel_pid" 2>/dev/null || true
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
 
 # Starts Xvfb on a free display and points DISPLAY at it.
 start_xvfb() {
