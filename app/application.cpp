@@ -2,8 +2,9 @@
 
 #include "app/commands.h"
 #include "app/launch.h"
-#include "app/menu.h"
 #include "app/translations.h"
+#include "core/build_info.h"
+#include "core/menu.h"
 #include "merge/main_window.h"
 
 #include <QAction>
@@ -13,9 +14,9 @@
 
 App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Varrel"));
+    setApplicationName(QStringLiteral(VARREL_APPLICATION_NAME));
     installTranslators(*this);
-    setApplicationVersion(QStringLiteral("1.0"));
+    setApplicationVersion(QStringLiteral(VARREL_VERSION));
     // The startup window may be the only window for a while; the program ends with the main window instead.
     setQuitOnLastWindowClosed(false);
     m_menu = new Menu(this);
@@ -36,9 +37,9 @@ App::~App()
 
 void App::bindMenuHandlers()
 {
-    connect(m_menu->item(QStringLiteral("AppleAbout")), &QAction::triggered, this, &App::_AppleAbout_Action);
-    connect(m_menu->item(QStringLiteral("FileWebCheck")), &QAction::triggered, this, &App::_FileWebCheck_Action);
-    connect(m_menu->item(QStringLiteral("FileQuit")), &QAction::triggered, this, &App::quitRequested);
+    connect(m_menu->aboutItem(), &QAction::triggered, this, &App::_AppleAbout_Action);
+    connect(m_menu->webCheckItem(), &QAction::triggered, this, &App::_FileWebCheck_Action);
+    connect(m_menu->quitItem(), &QAction::triggered, this, &App::quitRequested);
 }
 
 void App::Event_Open()

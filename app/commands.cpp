@@ -1,6 +1,7 @@
 #include "app/commands.h"
 
-#include "app/globals.h"
+#include "core/globals.h"
+#include "core/menu.h"
 #include "dialogs/startup_window.h"
 #include "update/et_phone_home.h"
 
@@ -18,5 +19,6 @@ void Global_ToggleWebCheck()
     if (!gPrefsDisableFutureVersionChecks)
         ETPhoneHome();
     // From the flag, not from the direction of the toggle: the check's own window may have turned checks off again.
-    setWebCheckItemText();
+    if (Menu *menu = Menu::instance())
+        menu->showWebCheckState();
 }

@@ -1,8 +1,8 @@
 #include "app/launch.h"
 
-#include "app/globals.h"
-#include "app/menu.h"
-#include "app/text_constants.h"
+#include "core/globals.h"
+#include "core/menu.h"
+#include "core/text_constants.h"
 #include "dialogs/startup_window.h"
 #include "dialogs/welcome_window.h"
 #include "update/et_phone_home.h"
@@ -20,8 +20,7 @@ bool s_stopped = false;
 void Global_Initialise()
 {
     if (Menu *menu = Menu::instance())
-        menu->item(QStringLiteral("AppleAbout"))
-            ->setText(withApplicationName(gTavolenLanguageStrings::kCaption_About()));
+        menu->aboutItem()->setText(withApplicationName(gTavolenLanguageStrings::kCaption_About()));
 
     if (QFileInfo::exists(FS_GetResourcesFolder().filePath(QStringLiteral("parm"))))
         gBackgrounder = true;

@@ -1,6 +1,6 @@
 #include "app/translations.h"
 
-#include "app/globals.h"
+#include "core/globals.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,9 +3,10 @@
 //   varrel_bench_merge --bare SOURCE DESTINATION   the plain shell copy it is compared with
 //   varrel_bench_merge --generate LAYOUT FILES BYTES ROOT   a tree to copy (layouts: see tree_maker.h)
 
-#include "app/menu.h"
 #include "bench/tree_maker.h"
+#include "core/menu.h"
 #include "merge/main_window.h"
+#include "support/gui_fixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,15 +111,7 @@ double ownCpuSeconds()
 
 bool dropFolder(QWidget *target, const QByteArray &folder)
 {
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QFile::decodeName(folder))});
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    return dropUrls(target, {QUrl::fromLocalFile(QFile::decodeName(folder))});
 }
 
 void runEventsFor(int milliseconds)

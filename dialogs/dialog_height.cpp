@@ -1,6 +1,6 @@
 #include "dialogs/dialog_height.h"
 
-#include "app/fonts.h"
+#include "core/fonts.h"
 
 #include <QFontMetricsF>
 #include <cmath>

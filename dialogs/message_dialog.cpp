@@ -1,9 +1,9 @@
 #include "dialogs/message_dialog.h"
 
-#include "app/fonts.h"
-#include "app/menu.h"
-#include "app/pictures.h"
-#include "app/text_constants.h"
+#include "core/build_info.h"
+#include "core/fonts.h"
+#include "core/pictures.h"
+#include "core/text_constants.h"
 #include "dialogs/dialog_height.h"
 
 #include <QKeyEvent>
@@ -14,33 +14,9 @@
 
 using namespace gTavolenLanguageStrings;
 
-namespace {
+namespace {} // namespace
 
-const QChar kReturn(13);
-const QChar kEnter(3);
-const QChar kEscape(27);
-
-// The key as one character, with Enter told apart from Return.
-QString keyAsCharacter(const QKeyEvent &event)
-{
-    switch (event.key()) {
-    case Qt::Key_Return:
-        return kReturn;
-    case Qt::Key_Enter:
-        return kEnter;
-    case Qt::Key_Escape:
-        return kEscape;
-    default:
-        break;
-    }
-    // Chords such as Ctrl+C carry control characters that would otherwise read as Enter or Escape.
-    const QString text = event.text();
-    return text.size() == 1 && text.at(0).isPrint() ? text : QString();
-}
-
-} // namespace
-
-gDialogWindow::gDialogWindow(QWidget *parent) : QDialog(parent)
+gDialogWindow::gDialogWindow(QWidget *parent) : SecondaryWindow(parent)
 {
     applySettings();
     createControls();
@@ -49,17 +25,13 @@ gDialogWindow::gDialogWindow(QWidget *parent) : QDialog(parent)
 
 void gDialogWindow::applySettings()
 {
-    setWindowTitle(QStringLiteral("Varrel"));
+    setWindowTitle(QStringLiteral(VARREL_APPLICATION_NAME));
     // No close box: the dialog ends only with an answer.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(300, 220);
 
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    colours.setColor(QPalette::WindowText, Qt::black);
-    setPalette(colours);
-    setAutoFillBackground(true);
+    useWhiteBackdrop();
 }
 
 void gDialogWindow::createControls()
@@ -101,12 +73,8 @@ QPushButton *gDialogWindow::createButton(int index, const QRect &geometry, const
 
 void gDialogWindow::bindMenuHandlers()
 {
-    Menu *menu = Menu::instance();
-    if (!menu)
-        return;
     // The dialog blocks every other window, so Ctrl+W and Ctrl+Q must live on the dialog itself.
-    menu->serveWindow(this);
-    menu->bindFileClose(this, [this] { _FileClose_Action(); });
+    bindFileClose([this] { _FileClose_Action(); }, true);
 }
 
 void gDialogWindow::Constructor(const QString &text, int windowHeight, const QString &firstCaption,
@@ -124,17 +92,16 @@ void gDialogWindow::Constructor(const QString &text, int windowHeight, const QSt
     exec();
 }
 
-void gDialogWindow::finish()
+void gDialogWindow::finish(bool confirmed)
 {
-    // QDialog's own result code then says the same as result().
-    done(m_result ? Accepted : Rejected);
+    done(confirmed ? Accepted : Rejected);
 }
 
 bool gDialogWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowDeactivate)
         Event_Deactivate();
-    return QDialog::event(event);
+    return SecondaryWindow::event(event);
 }
 
 bool gDialogWindow::eventFilter(QObject *watched, QEvent *event)
@@ -144,19 +111,19 @@ bool gDialogWindow::eventFilter(QObject *watched, QEvent *event)
         Canvas1_Paint(g);
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return SecondaryWindow::eventFilter(watched, event);
 }
 
 void gDialogWindow::keyPressEvent(QKeyEvent *event)
 {
     // QDialog's own Return and Escape handling is bypassed so that every key answers as Event_KeyDown decides.
-    if (!Event_KeyDown(keyAsCharacter(*event)))
+    if (!Event_KeyDown(event->key()))
         event->ignore();
 }
 
 void gDialogWindow::resizeEvent(QResizeEvent *event)
 {
-    QDialog::resizeEvent(event);
+    SecondaryWindow::resizeEvent(event);
     keepLockedEdges();
     Event_Resized();
 }
@@ -181,8 +148,7 @@ void gDialogWindow::Canvas1_Paint(QPainter &g)
 
 void gDialogWindow::PushButton3_Action(int index)
 {
-    m_result = index == 1;
-    finish();
+    finish(index == 1);
 }
 
 void gDialogWindow::Event_Deactivate()
@@ -199,15 +165,12 @@ void gDialogWindow::showAgain()
     activateWindow();
 }
 
-bool gDialogWindow::Event_KeyDown(const QString &key)
+bool gDialogWindow::Event_KeyDown(int key)
 {
-    if (key == kReturn || key == kEnter) {
-        m_result = true;
-        finish();
-    } else if (key == kEscape) {
-        m_result = false;
-        finish();
-    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        finish(true);
+    else if (key == Qt::Key_Escape)
+        finish(false);
     return false;
 }
 
@@ -218,7 +181,7 @@ void gDialogWindow::Event_Resized()
 
 bool gDialogWindow::_FileClose_Action()
 {
-    finish();
+    finish(false);
     return false;
 }
 
@@ -232,5 +195,5 @@ bool Global_Dialog(const QString &message, const QString &first, const QString &
     const int windowHeight = dialogHeightForWidth(measuredMessageWidth(message));
     gDialogWindow window;
     window.Constructor(message, windowHeight, first, second);
-    return window.result();
+    return window.result() == QDialog::Accepted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/secondary_window.h"
+
 #include <array>
 
 class QLabel;
@@ -8,16 +9,14 @@ class QPainter;
 class QPushButton;
 
 // One question with one or two buttons. PushButton3 member 1 confirms, member 0 declines and is hidden when there is
-// a single button. Global_Dialog builds a fresh window for every question.
-class gDialogWindow : public QDialog
+// a single button. Global_Dialog builds a fresh window for every question. QDialog::result() is Accepted only when
+// the user confirmed.
+class gDialogWindow : public SecondaryWindow
 {
     Q_OBJECT
 
 public:
     explicit gDialogWindow(QWidget *parent = nullptr);
-
-    // The answer: true only when the user confirmed. Hides QDialog::result(), which agrees with it once closed.
-    bool result() const { return m_result; }
 
     // Fills in the captions, the message and the height, then shows the dialog modally until it is answered.
     void Constructor(const QString &text, int windowHeight, const QString &firstCaption, const QString &secondCaption);
@@ -35,16 +34,15 @@ private:
     void bindMenuHandlers();
     void keepLockedEdges();
     void showAgain();
-    void finish();
+    void finish(bool confirmed);
 
     void Canvas1_Paint(QPainter &g);
     void PushButton3_Action(int index);
     void Event_Deactivate();
-    bool Event_KeyDown(const QString &key);
+    bool Event_KeyDown(int key);
     void Event_Resized();
     bool _FileClose_Action();
 
-    bool m_result = false;
     QLabel *m_staticText1 = nullptr;
     QWidget *m_canvas1 = nullptr;
     std::array<QPushButton *, 2> m_pushButton3{};

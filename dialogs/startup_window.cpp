@@ -1,9 +1,9 @@
 #include "dialogs/startup_window.h"
 
-#include "app/fonts.h"
-#include "app/menu.h"
-#include "app/pictures.h"
-#include "app/text_constants.h"
+#include "core/build_info.h"
+#include "core/fonts.h"
+#include "core/pictures.h"
+#include "core/text_constants.h"
 #include "dialogs/output_folder.h"
 
 #include <QCloseEvent>
@@ -54,7 +54,7 @@ bool isModifierKey(int key)
 } // namespace
 
 gStartupWindow::gStartupWindow(QWidget *parent)
-    : QDialog(parent), m_keyboardState(&QGuiApplication::queryKeyboardModifiers), m_saveDialog(&askForLogFile)
+    : SecondaryWindow(parent), m_keyboardState(&QGuiApplication::queryKeyboardModifiers), m_saveDialog(&askForLogFile)
 {
     applySettings();
     createControls();
@@ -64,9 +64,7 @@ gStartupWindow::gStartupWindow(QWidget *parent)
 
 gStartupWindow *gStartupWindow::instance()
 {
-    if (!s_window || s_window->m_closed)
-        s_window = new gStartupWindow;
-    return s_window;
+    return openOrNew(s_window);
 }
 
 void gStartupWindow::setKeyboardState(KeyboardState keyboardState)
@@ -82,15 +80,11 @@ void gStartupWindow::setSaveDialog(SaveDialog saveDialog)
 void gStartupWindow::applySettings()
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Varrel"));
+    setWindowTitle(QStringLiteral(VARREL_APPLICATION_NAME));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(600, 250);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    colours.setColor(QPalette::WindowText, Qt::black);
-    setPalette(colours);
-    setAutoFillBackground(true);
+    useWhiteBackdrop();
 }
 
 void gStartupWindow::createControls()
@@ -111,11 +105,11 @@ void gStartupWindow::createControls()
         label->setTextFormat(Qt::PlainText);
         return label;
     };
-    StaticText1 = addLabel("StaticText1", 168, QStringLiteral("Varrel"));
+    StaticText1 = addLabel("StaticText1", 168, QStringLiteral(VARREL_APPLICATION_NAME));
     QFont bold = StaticText1->font();
     bold.setBold(true);
     StaticText1->setFont(bold);
-    StaticText2 = addLabel("StaticText2", 183, QStringLiteral("1.0"));
+    StaticText2 = addLabel("StaticText2", 183, QStringLiteral(VARREL_VERSION));
     StaticText3 = addLabel("StaticText3", 220, kText_TavolenCopyright());
 }
 
@@ -137,17 +131,12 @@ void gStartupWindow::createTimers()
 
 void gStartupWindow::bindMenuHandlers()
 {
-    connect(this, &QDialog::finished, this, [this] { m_closed = true; });
-    Menu *menu = Menu::instance();
-    if (!menu)
-        return;
-    menu->serveWindow(this);
-    menu->bindFileClose(this, [this] { _FileClose_Action(); });
+    bindFileClose([this] { _FileClose_Action(); }, true);
 }
 
 void gStartupWindow::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
+    SecondaryWindow::showEvent(event);
     if (m_opened)
         return;
     m_opened = true;
@@ -163,9 +152,7 @@ void gStartupWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    QDialog::closeEvent(event);
-    if (event->isAccepted())
-        m_closed = true;
+    SecondaryWindow::closeEvent(event);
 }
 
 void gStartupWindow::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/secondary_window.h"
+
 #include <functional>
 
 class QLabel;
@@ -8,7 +9,7 @@ class QTimer;
 
 // The splash window, which also serves as the About box. It closes itself 3 s after it is built, or at a key or a
 // click. Holding Control and Shift while it opens brings up a log-file save dialog a second later; nothing is written.
-class gStartupWindow : public QDialog
+class gStartupWindow : public SecondaryWindow
 {
     Q_OBJECT
 
@@ -53,7 +54,6 @@ private:
     KeyboardState m_keyboardState;
     SaveDialog m_saveDialog;
     bool m_opened = false;
-    bool m_closed = false;
     bool m_offerOpen = false;
     bool m_closeAfterOffer = false;
 };

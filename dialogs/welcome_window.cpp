@@ -1,11 +1,10 @@
 #include "dialogs/welcome_window.h"
 
-#include "app/fonts.h"
-#include "app/menu.h"
-#include "app/pictures.h"
-#include "app/text_constants.h"
+#include "core/fonts.h"
+#include "core/menu.h"
+#include "core/pictures.h"
+#include "core/text_constants.h"
 
-#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -36,7 +35,8 @@ void openHomePage()
 
 } // namespace
 
-gRegisterFreewareWindow::gRegisterFreewareWindow(QWidget *parent) : QDialog(parent), m_bannerChoice(&randomBanner)
+gRegisterFreewareWindow::gRegisterFreewareWindow(QWidget *parent)
+    : SecondaryWindow(parent), m_bannerChoice(&randomBanner)
 {
     applySettings();
     createMenuBar();
@@ -48,9 +48,7 @@ gRegisterFreewareWindow::gRegisterFreewareWindow(QWidget *parent) : QDialog(pare
 
 gRegisterFreewareWindow *gRegisterFreewareWindow::instance()
 {
-    if (!s_window || s_window->m_closed)
-        s_window = new gRegisterFreewareWindow;
-    return s_window;
+    return openOrNew(s_window);
 }
 
 void gRegisterFreewareWindow::setBannerChoice(BannerChoice bannerChoice)
@@ -128,9 +126,7 @@ void gRegisterFreewareWindow::createButtons()
 
 void gRegisterFreewareWindow::bindMenuHandlers()
 {
-    connect(this, &QDialog::finished, this, [this] { m_closed = true; });
-    if (Menu *menu = Menu::instance())
-        menu->bindFileClose(this, [this] { _FileClose_Action(); });
+    bindFileClose([this] { _FileClose_Action(); }, false);
 }
 
 bool gRegisterFreewareWindow::eventFilter(QObject *watched, QEvent *event)
@@ -139,14 +135,7 @@ bool gRegisterFreewareWindow::eventFilter(QObject *watched, QEvent *event)
         Canvas1_MouseDown();
         return true;
     }
-    return QDialog::eventFilter(watched, event);
-}
-
-void gRegisterFreewareWindow::closeEvent(QCloseEvent *event)
-{
-    QDialog::closeEvent(event);
-    if (event->isAccepted())
-        m_closed = true;
+    return SecondaryWindow::eventFilter(watched, event);
 }
 
 void gRegisterFreewareWindow::keyPressEvent(QKeyEvent *event)
@@ -154,7 +143,7 @@ void gRegisterFreewareWindow::keyPressEvent(QKeyEvent *event)
     // No button is the cancel button, so Escape must not reject the dialog as QDialog would.
     if (event->matches(QKeySequence::Cancel))
         return;
-    QDialog::keyPressEvent(event);
+    SecondaryWindow::keyPressEvent(event);
 }
 
 void gRegisterFreewareWindow::StaticText1_Open()

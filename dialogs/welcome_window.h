@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "core/secondary_window.h"
+
 #include <array>
 #include <functional>
 
@@ -10,7 +11,7 @@ class QTimer;
 
 // Greets the user at every launch, says the program is freeware and advertises the maker's other software with a
 // banner that changes every five seconds. Web opens the maker's home page; Start closes the window.
-class gRegisterFreewareWindow : public QDialog
+class gRegisterFreewareWindow : public SecondaryWindow
 {
     Q_OBJECT
 
@@ -27,7 +28,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -50,5 +50,4 @@ private:
     std::array<QPushButton *, 2> subbutton{};
 
     BannerChoice m_bannerChoice;
-    bool m_closed = false;
 };

@@ -1,6 +1,6 @@
 #include "merge/error_list_window.h"
 
-#include "merge/error_log.h"
+#include "merge/logic/error_log.h"
 
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -46,15 +46,4 @@ QString ErrorListWindow::text() const
 void ErrorListWindow::copyToClipboard()
 {
     QGuiApplication::clipboard()->setText(m_list->toPlainText());
-}
-
-QString errorListText(const ErrorLog &errors, const QString &failure)
-{
-    if (errors.isEmpty())
-        return failure;
-    QStringList lines = errors.firstLines();
-    if (errors.omitted() > 0)
-        lines << ErrorListWindow::tr("... %n line(s) left out ...", nullptr, int(errors.omitted()));
-    lines << errors.lastLines();
-    return lines.join(QLatin1Char('\n'));
 }

@@ -22,6 +22,3 @@ private:
 
     QPlainTextEdit *m_list = nullptr;
 };
-
-// The lines as the window lists them, with a note where lines were left out.
-QString errorListText(const ErrorLog &errors, const QString &failure);

@@ -1,6 +1,6 @@
 #include "merge/folder_target.h"
 
-#include "merge/copy_command.h"
+#include "merge/logic/copy_command.h"
 
 #include <QDropEvent>
 #include <QWidget>

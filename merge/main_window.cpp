@@ -1,12 +1,14 @@
 #include "merge/main_window.h"
 
-#include "app/fonts.h"
-#include "app/menu.h"
-#include "app/pictures.h"
-#include "app/text_constants.h"
+#include "core/build_info.h"
+#include "core/fonts.h"
+#include "core/menu.h"
+#include "core/pictures.h"
+#include "core/text_constants.h"
 #include "dialogs/message_dialog.h"
 #include "merge/error_list_window.h"
 #include "merge/folder_target.h"
+#include "merge/logic/path_text.h"
 #include "merge/shell_copy.h"
 
 #include <QCloseEvent>
@@ -28,7 +30,6 @@ QString idleText()
 {
     return Window1::tr("Idle ...");
 }
-const int longName = 24; // characters; about what fits on one line of a path label
 
 QByteArray chooseFolderWithDialog(QWidget *parent)
 {
@@ -82,7 +83,7 @@ Window1::Window1(QWidget *parent) : QMainWindow(parent), m_chooseFolder(chooseFo
     createPathLabels();
     createMergeButton();
     createStatusBar();
-    setTabOrder();
+    orderTabs();
 }
 
 Window1 *Window1::instance()
@@ -106,7 +107,7 @@ void Window1::setFolderChooser(FolderChooser chooser)
 void Window1::applySettings()
 {
     setObjectName(QStringLiteral("Window1"));
-    setWindowTitle(QStringLiteral("Varrel"));
+    setWindowTitle(QStringLiteral(VARREL_APPLICATION_NAME));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     if (Menu *menu = Menu::instance())
@@ -192,7 +193,7 @@ void Window1::createStatusBar()
     connect(Shell1, &ShellCopy::completed, this, &Window1::Shell1_Completed);
 }
 
-void Window1::setTabOrder()
+void Window1::orderTabs()
 {
     QWidget::setTabOrder(folder[0], folder[1]);
     QWidget::setTabOrder(folder[1], PushButton1);
@@ -206,10 +207,10 @@ void Window1::folder_MouseDown(int index)
         takeFolder(index, chosen);
 }
 
-void Window1::takeFolder(int index, const QByteArray &folder)
+void Window1::takeFolder(int index, const QByteArray &taken)
 {
-    m_fols[index] = folder;
-    path[index]->setText(wrappablePath(folder));
+    m_fols[index] = taken;
+    path[index]->setText(wrappablePath(taken));
     describeSide(index);
     // One copy at a time: a selection made while a copy runs only prepares the next one.
     if (!m_fols[0].isEmpty() && !m_fols[1].isEmpty() && !Shell1->isRunning())
@@ -288,28 +289,4 @@ void Window1::closeEvent(QCloseEvent *event)
         return;
     }
     QMainWindow::closeEvent(event);
-}
-
-QString wrappablePath(const QByteArray &folder)
-{
-    // Break after each slash; a name too long for a line may also break between any two of its characters.
-    const QString text = QFile::decodeName(folder);
-    const QChar breakHere(0x200B);
-    QString wrappable;
-    wrappable.reserve(text.size() * 2);
-    const QStringList names = text.split(QLatin1Char('/'));
-    for (const QString &name : names) {
-        if (&name != &names.constFirst())
-            wrappable += QLatin1Char('/') + breakHere;
-        if (name.size() <= longName) {
-            wrappable += name;
-            continue;
-        }
-        for (const QChar c : name) {
-            wrappable += c;
-            if (!c.isHighSurrogate())
-                wrappable += breakHere;
-        }
-    }
-    return wrappable;
 }

@@ -43,10 +43,10 @@ private:
     void createPathLabels();
     void createMergeButton();
     void createStatusBar();
-    void setTabOrder();
+    void orderTabs();
 
     void folder_MouseDown(int index);
-    void takeFolder(int index, const QByteArray &folder);
+    void takeFolder(int index, const QByteArray &taken);
     void describeSide(int index);
     void PushButton1_Action();
     void Shell1_DataAvailable(const QString &chunk);
@@ -69,6 +69,3 @@ private:
     QString m_lastFailure; // empty after a merge that succeeded
     QPointer<ErrorListWindow> m_errorWindow;
 };
-
-// The path with invisible break opportunities, so that a long one wraps inside its label.
-QString wrappablePath(const QByteArray &folder);

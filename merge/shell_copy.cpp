@@ -1,6 +1,6 @@
 #include "merge/shell_copy.h"
 
-#include "merge/copy_command.h"
+#include "merge/logic/copy_command.h"
 
 namespace {
 
@@ -29,6 +29,8 @@ void ShellCopy::start(const QByteArray &source, const QByteArray &destination)
     if (isRunning())
         return;
     m_errors.clear();
+    m_outputDecoder.resetState();
+    m_errorDecoder.resetState();
     const CopyCommand command = copyCommand(source, destination, m_shell);
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
     m_process.start(command.program, command.arguments);
@@ -42,7 +44,8 @@ bool ShellCopy::isRunning() const
 void ShellCopy::readOutput(QProcess::ProcessChannel channel)
 {
     m_process.setReadChannel(channel);
-    const QString chunk = QString::fromUtf8(m_process.readAll());
+    QStringDecoder &decoder = channel == QProcess::StandardError ? m_errorDecoder : m_outputDecoder;
+    const QString chunk = decoder.decode(m_process.readAll());
     if (chunk.isEmpty())
         return;
     if (channel == QProcess::StandardError)

@@ -2,8 +2,9 @@
 
 #include <QObject>
 #include <QProcess>
+#include <QStringDecoder>
 
-#include "merge/error_log.h"
+#include "merge/logic/error_log.h"
 
 // Runs the copy command as a child process and reports its output and how it ended. The status text of a failure
 // names what went wrong, with cp's last error line where there is one.
@@ -35,6 +36,9 @@ private:
     QProcess m_process;
     QString m_shell = QStringLiteral("/bin/sh");
     ErrorLog m_errors;
+    // One per channel and kept across reads: a read may end inside a UTF-8 character.
+    QStringDecoder m_outputDecoder{QStringDecoder::Utf8};
+    QStringDecoder m_errorDecoder{QStringDecoder::Utf8};
 };
 
 // The status line for a copy that ended with this exit, given cp's last error line.

@@ -7,7 +7,7 @@ set -eu
 build=$1
 source=$2
 app_id=example.tavolen.Varrel
-. "$(dirname "$0")/../tests/fakes/x_session.sh"
+. "$(dirname "$0")/../tests/support/x_session.sh"
 
 # The tree under $1 (an install prefix) holds the program, its pictures, the desktop files and the command as a
 # relative link, so the tree still works wherever it is moved or extracted.

@@ -1,20 +1,13 @@
 #include "update/et_phone_home.h"
 
-#include "app/globals.h"
-#include "app/menu.h"
-#include "app/text_constants.h"
+#include "core/build_info.h"
+#include "core/globals.h"
+#include "core/menu.h"
+#include "update/logic/version_check.h"
 #include "update/new_version_window.h"
-#include "update/version_check.h"
 #include "update/version_fetch.h"
 
-#include <QAction>
-
-using namespace gTavolenLanguageStrings;
-
 namespace {
-
-// The only place where the program states its own version.
-const QString kOwnVersion = QStringLiteral("1.0");
 
 QUrl &versionFileUrlSetting()
 {
@@ -34,24 +27,16 @@ void setVersionFileUrl(const QUrl &url)
     versionFileUrlSetting() = url;
 }
 
-void setWebCheckItemText()
-{
-    Menu *menu = Menu::instance();
-    if (!menu)
-        return;
-    if (QAction *item = menu->item(QStringLiteral("FileWebCheck")))
-        item->setText(gPrefsDisableFutureVersionChecks ? kCaption_EnableWebCheck() : kCaption_DisableWebCheck());
-}
-
 void ETPhoneHome()
 {
-    setWebCheckItemText();
+    if (Menu *menu = Menu::instance())
+        menu->showWebCheckState();
     if (gPrefsDisableFutureVersionChecks)
         return;
 
     const QString body = QString::fromUtf8(fetchVersionFile(versionFileUrl()));
     const std::optional<QString> announced = announcedVersion(body);
-    if (!announced || !isNewerVersion(*announced, kOwnVersion))
+    if (!announced || !isNewerVersion(*announced, QStringLiteral(VARREL_VERSION)))
         return;
     ETPhoneHomeWindow::instance()->exec();
 }

@@ -7,9 +7,6 @@
 // item while checks are turned off.
 void ETPhoneHome();
 
-// Gives the web-check menu item the name of what choosing it does next, from gPrefsDisableFutureVersionChecks.
-void setWebCheckItemText();
-
 // Where the version file is fetched from; the built-in address unless a test has pointed it elsewhere.
 QUrl versionFileUrl();
 void setVersionFileUrl(const QUrl &url);

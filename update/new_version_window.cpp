@@ -1,10 +1,10 @@
 #include "update/new_version_window.h"
 
-#include "app/fonts.h"
-#include "app/globals.h"
-#include "app/menu.h"
-#include "app/text_constants.h"
-#include "update/et_phone_home.h"
+#include "core/build_info.h"
+#include "core/fonts.h"
+#include "core/globals.h"
+#include "core/menu.h"
+#include "core/text_constants.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -19,13 +19,10 @@ using namespace gTavolenLanguageStrings;
 ETPhoneHomeWindow *ETPhoneHomeWindow::instance()
 {
     static QPointer<ETPhoneHomeWindow> window;
-    // Deletion after closing is deferred, so the pointer alone does not tell whether the window is still open.
-    if (!window || window->m_closed)
-        window = new ETPhoneHomeWindow;
-    return window;
+    return openOrNew(window);
 }
 
-ETPhoneHomeWindow::ETPhoneHomeWindow(QWidget *parent) : QDialog(parent)
+ETPhoneHomeWindow::ETPhoneHomeWindow(QWidget *parent) : SecondaryWindow(parent)
 {
     applySettings();
     createControls();
@@ -96,18 +93,14 @@ void ETPhoneHomeWindow::connectControls()
 
 void ETPhoneHomeWindow::bindMenuHandlers()
 {
-    Menu *menu = Menu::instance();
-    if (!menu)
-        return;
-    menu->serveWindow(this);
-    menu->bindFileClose(this, [this] { _FileClose_Action(); });
+    bindFileClose([this] { _FileClose_Action(); }, true);
 }
 
 bool ETPhoneHomeWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate)
         Event_Activate();
-    return QDialog::event(event);
+    return SecondaryWindow::event(event);
 }
 
 void ETPhoneHomeWindow::Event_Activate()
@@ -117,8 +110,8 @@ void ETPhoneHomeWindow::Event_Activate()
 
 void ETPhoneHomeWindow::Event_Close()
 {
-    m_closed = true;
-    setWebCheckItemText();
+    if (Menu *menu = Menu::instance())
+        menu->showWebCheckState();
 }
 
 void ETPhoneHomeWindow::CheckBox1_Action(bool checked)

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "core/secondary_window.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
 
 // Tells that a newer version is out and offers the home page. Shown only modally, by ETPhoneHome.
-class ETPhoneHomeWindow : public QDialog
+class ETPhoneHomeWindow : public SecondaryWindow
 {
     Q_OBJECT
 
@@ -19,6 +19,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    friend class SecondaryWindow;
     explicit ETPhoneHomeWindow(QWidget *parent = nullptr);
 
     void applySettings();
@@ -38,5 +39,4 @@ private:
     QCheckBox *m_checkBox1 = nullptr;
     QPushButton *m_pushButton1 = nullptr;
     QPushButton *m_pushButton2 = nullptr;
-    bool m_closed = false;
 };

@@ -6,9 +6,9 @@ set -eu
 executable=$1
 resources=$2
 shots=$3
-fakes=$(cd "$(dirname "$0")/../fakes" && pwd)
+fakes=$(cd "$(dirname "$0")/../support" && pwd)
 mkdir -p "$shots"
-. "$(dirname "$0")/../fakes/x_session.sh"
+. "$(dirname "$0")/../support/x_session.sh"
 
 # A tree of our own, so the marker can come and go without touching the build.
 mkdir -p "$work/app/bin" "$work/app/Resources"

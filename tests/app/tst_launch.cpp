@@ -1,7 +1,7 @@
 #include "app/commands.h"
-#include "app/globals.h"
 #include "app/launch.h"
-#include "app/menu.h"
+#include "core/globals.h"
+#include "core/menu.h"
 #include "dialogs/startup_window.h"
 #include "update/et_phone_home.h"
 

@@ -1,9 +1,10 @@
 #include "app/application.h"
-#include "app/menu.h"
+#include "core/menu.h"
 #include "merge/main_window.h"
 #include "merge/shell_copy.h"
-#include "modal_answer.h"
-#include "raw_files.h"
+#include "support/modal_answer.h"
+#include "support/raw_files.h"
+#include "support/scoped_environment.h"
 #include "update/et_phone_home.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 // The whole application object, launched as at start-up: Quit during a copy must wait for it, then end the program.
 namespace {
@@ -67,11 +69,11 @@ void TestQuit::quitDuringACopyWaitsForIt()
 
     const QByteArray gate = QFile::encodeName(root.filePath(QStringLiteral("gate")));
     qputenv("VARREL_TEST_GATE", gate);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(QFINDTESTDATA("../fakes/gated")) + ':' + path);
-    clickInNextModal(QStringLiteral("PushButton3_1"));
+    std::optional<ScopedEnvironment> path;
+    path.emplace("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
+    const ModalAnswer start(QStringLiteral("PushButton3_1"));
     window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
-    qputenv("PATH", path);
+    path.reset();
     QVERIFY(window->shell()->isRunning());
 
     Menu::instance()->item(QStringLiteral("FileQuit"))->trigger();

@@ -1,8 +1,8 @@
-#include "app/fonts.h"
-#include "app/globals.h"
-#include "app/menu.h"
-#include "app/pictures.h"
-#include "app/text_constants.h"
+#include "core/fonts.h"
+#include "core/globals.h"
+#include "core/menu.h"
+#include "core/pictures.h"
+#include "core/text_constants.h"
 #include "dialogs/dialog_height.h"
 #include "dialogs/message_dialog.h"
 
@@ -163,7 +163,7 @@ void TestMessageDialog::answers()
     whenShown([&](gDialogWindow *dialog) {
         give(answer, dialog, m_menu);
         QVERIFY2(!dialog->isVisible(), "the answer did not close the dialog");
-        QCOMPARE(dialog->result(), expected);
+        QCOMPARE(dialog->result() == QDialog::Accepted, expected);
     });
     const QString message = kText_CannotBeUndone();
     const bool result =

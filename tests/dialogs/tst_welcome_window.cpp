@@ -1,8 +1,8 @@
-#include "app/fonts.h"
-#include "app/globals.h"
-#include "app/menu.h"
-#include "app/pictures.h"
-#include "app/text_constants.h"
+#include "core/fonts.h"
+#include "core/globals.h"
+#include "core/menu.h"
+#include "core/pictures.h"
+#include "core/text_constants.h"
 #include "dialogs/welcome_window.h"
 
 #include <QAction>

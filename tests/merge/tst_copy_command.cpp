@@ -1,5 +1,5 @@
-#include "merge/copy_command.h"
-#include "raw_files.h"
+#include "merge/logic/copy_command.h"
+#include "support/raw_files.h"
 
 #include <QDir>
 #include <QMimeData>

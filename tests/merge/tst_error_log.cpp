@@ -1,5 +1,5 @@
 #include "merge/error_list_window.h"
-#include "merge/error_log.h"
+#include "merge/logic/error_log.h"
 
 #include <QTest>
 

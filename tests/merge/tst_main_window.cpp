@@ -1,8 +1,11 @@
-#include "app/menu.h"
+#include "core/menu.h"
+#include "merge/logic/path_text.h"
 #include "merge/main_window.h"
 #include "merge/shell_copy.h"
-#include "modal_answer.h"
-#include "raw_files.h"
+#include "support/gui_fixture.h"
+#include "support/modal_answer.h"
+#include "support/raw_files.h"
+#include "support/scoped_environment.h"
 
 #include <QDropEvent>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 namespace {
 
@@ -84,20 +88,12 @@ QByteArray TestMainWindow::folder(const char *name, const QList<QByteArray> &fil
 
 bool TestMainWindow::drop(QWidget *target, const QList<QUrl> &urls)
 {
-    QMimeData mime;
-    mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &dropped);
-    return dropped.isAccepted();
+    return dropUrls(target, urls);
 }
 
 bool TestMainWindow::merge(const char *answer)
 {
-    clickInNextModal(QLatin1String(answer));
+    const ModalAnswer modalAnswer{QLatin1String(answer)};
     mergeButton()->click();
     return !mergeButton()->isEnabled();
 }
@@ -291,7 +287,7 @@ void TestMainWindow::failedCopyReadsAsFailure()
     QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
     QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
 
-    const QByteArray path = qgetenv("PATH");
+    std::optional<ScopedEnvironment> path;
     if (fault == QLatin1String("remove source"))
         QVERIFY(QDir(QFile::decodeName(source)).removeRecursively());
     if (fault == QLatin1String("file as destination") || fault == QLatin1String("remove destination"))
@@ -303,14 +299,14 @@ void TestMainWindow::failedCopyReadsAsFailure()
     if (fault == QLatin1String("folder in the way"))
         QVERIFY(makeFolder(destination + "/only"));
     if (fault == QLatin1String("no cp"))
-        qputenv("PATH", "/nonexistent");
+        path.emplace("PATH", "/nonexistent");
     if (fault == QLatin1String("no shell"))
         m_window->shell()->setShell(QStringLiteral("/nonexistent/sh"));
 
     QSignalSpy finished(m_window, &Window1::copyFinished);
     QVERIFY(merge("PushButton3_1"));
     const bool ended = finished.wait(30000);
-    qputenv("PATH", path);
+    path.reset();
     QVERIFY(ended);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY2(QRegularExpression(QLatin1Char('^') + status).match(label("Label3")->text()).hasMatch(),
@@ -326,8 +322,8 @@ void TestMainWindow::oneCopyAtATime()
 {
     const QByteArray gate = QFile::encodeName(m_root->filePath(QStringLiteral("gate")));
     qputenv("VARREL_TEST_GATE", gate);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(QFINDTESTDATA("../fakes/gated")) + ':' + path);
+    std::optional<ScopedEnvironment> path;
+    path.emplace("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
 
     const QByteArray source = folder("source", {"a.txt"});
     const QByteArray destination = folder("destination");
@@ -335,7 +331,7 @@ void TestMainWindow::oneCopyAtATime()
     QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
     QSignalSpy finished(m_window, &Window1::copyFinished);
     const bool started = merge("PushButton3_1");
-    qputenv("PATH", path);
+    path.reset();
     QVERIFY(started);
     QVERIFY(m_window->shell()->isRunning());
 
@@ -407,15 +403,15 @@ void TestMainWindow::statusBarShowsTheLatestOutputWhileCopying()
     const QByteArray gate = QFile::encodeName(m_root->filePath(QStringLiteral("gate")));
     qputenv("VARREL_TEST_GATE", gate);
     qputenv("VARREL_TEST_GATE_AFTER", "1");
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(QFINDTESTDATA("../fakes/gated")) + ':' + path);
+    std::optional<ScopedEnvironment> path;
+    path.emplace("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
     const QByteArray source = folder("source", {"a.txt", "b.txt", "z.txt"});
     const QByteArray destination = folder("destination");
     QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
     QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
     QSignalSpy finished(m_window, &Window1::copyFinished);
     const bool started = merge("PushButton3_1");
-    qputenv("PATH", path);
+    path.reset();
     qunsetenv("VARREL_TEST_GATE_AFTER");
     QVERIFY(started);
 

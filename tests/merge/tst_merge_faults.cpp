@@ -1,9 +1,10 @@
-#include "app/menu.h"
+#include "core/menu.h"
 #include "merge/error_list_window.h"
 #include "merge/main_window.h"
 #include "merge/shell_copy.h"
-#include "modal_answer.h"
-#include "raw_files.h"
+#include "support/modal_answer.h"
+#include "support/raw_files.h"
+#include "support/scoped_environment.h"
 
 #include <QClipboard>
 #include <QDropEvent>
@@ -14,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -87,7 +89,7 @@ void TestMergeFaults::chooseFolders(const QByteArray &source, const QByteArray &
 
 bool TestMergeFaults::mergeAndWait()
 {
-    clickInNextModal(QStringLiteral("PushButton3_1"));
+    const ModalAnswer start(QStringLiteral("PushButton3_1"));
     m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
     return m_finished->wait(60000);
 }
@@ -114,15 +116,15 @@ void TestMergeFaults::oneBadEntryAmongManyGoodOnes()
 void TestMergeFaults::killedCopyIsAFailure()
 {
     qputenv("VARREL_TEST_GATE", QFile::encodeName(m_root->filePath(QStringLiteral("never opened"))));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(QFINDTESTDATA("../fakes/gated")) + ':' + path);
+    std::optional<ScopedEnvironment> path;
+    path.emplace("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
     const QByteArray source = folder("source");
     QVERIFY(writeFile(source + "/a", "a"));
     chooseFolders(source, folder("destination"));
 
-    clickInNextModal(QStringLiteral("PushButton3_1"));
+    const ModalAnswer start(QStringLiteral("PushButton3_1"));
     m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
-    qputenv("PATH", path);
+    path.reset();
     QTRY_VERIFY(m_window->shell()->processId() > 0);
     QCOMPARE(::kill(pid_t(m_window->shell()->processId()), SIGKILL), 0);
 
@@ -214,7 +216,7 @@ void TestMergeFaults::closingDuringACopyLeavesNoHalfWrittenFile()
     QVERIFY(writeFile(source + "/large", content));
     chooseFolders(source, destination);
 
-    clickInNextModal(QStringLiteral("PushButton3_1"));
+    const ModalAnswer start(QStringLiteral("PushButton3_1"));
     m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
     m_window->show();
     QVERIFY(m_window->shell()->isRunning());

@@ -1,8 +1,8 @@
-#include "app/fonts.h"
-#include "app/globals.h"
-#include "app/menu.h"
-#include "app/text_constants.h"
-#include "local_http_server.h"
+#include "core/fonts.h"
+#include "core/globals.h"
+#include "core/menu.h"
+#include "core/text_constants.h"
+#include "support/local_http_server.h"
 #include "update/et_phone_home.h"
 #include "update/new_version_window.h"
 

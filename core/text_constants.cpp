@@ -1,4 +1,6 @@
-#include "app/text_constants.h"
+#include "core/text_constants.h"
+
+#include "core/build_info.h"
 
 #include <QCoreApplication>
 
@@ -120,7 +122,7 @@ QString kText_WelcomeFreeware()
 
 QString withApplicationName(const QString &text)
 {
-    return QString(text).replace(QLatin1String("#kApplication_Name"), QLatin1String("Varrel"));
+    return QString(text).replace(QLatin1String("#kApplication_Name"), QLatin1String(VARREL_APPLICATION_NAME));
 }
 
 QString forDisplay(const QString &text)

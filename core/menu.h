@@ -25,7 +25,14 @@ public:
     static Menu *instance();
 
     QAction *item(const QString &name) const;
+    QAction *webCheckItem() const { return m_webCheck; }
+    QAction *closeItem() const { return m_close; }
+    QAction *quitItem() const { return m_quit; }
+    QAction *aboutItem() const { return m_about; }
     QMenu *fileMenu() const;
+
+    // Names the web-check item after what choosing it does next, from gPrefsDisableFutureVersionChecks.
+    void showWebCheckState();
 
     void installIn(QMenuBar *bar);
     void serveWindow(QWidget *window);
@@ -38,5 +45,9 @@ private:
     void dispatchClose();
 
     QPointer<QMenu> m_file;
+    QAction *m_webCheck = nullptr;
+    QAction *m_close = nullptr;
+    QAction *m_quit = nullptr;
+    QAction *m_about = nullptr;
     QHash<QWidget *, std::function<void()>> m_closeHandlers;
 };

@@ -32,3 +32,7 @@ private:
     qsizetype m_omitted = 0;
     QString m_partial;
 };
+
+// The lines as the error list shows them, with a note where lines were left out; the failure text alone when cp
+// printed no error of its own.
+QString errorListText(const ErrorLog &errors, const QString &failure);

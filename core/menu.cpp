@@ -1,6 +1,7 @@
-#include "app/menu.h"
+#include "core/menu.h"
 
-#include "app/text_constants.h"
+#include "core/globals.h"
+#include "core/text_constants.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,25 +44,31 @@ QMenu *Menu::fileMenu() const
 
 void Menu::createItems()
 {
-    QAction *webCheck = m_file->addAction(kCaption_DisableWebCheck());
-    webCheck->setObjectName(QStringLiteral("FileWebCheck"));
+    m_webCheck = m_file->addAction(QString());
+    m_webCheck->setObjectName(QStringLiteral("FileWebCheck"));
+    showWebCheckState();
 
-    QAction *close = m_file->addAction(kCaption_Close());
-    close->setObjectName(QStringLiteral("FileClose"));
-    close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
-    connect(close, &QAction::triggered, this, &Menu::dispatchClose);
+    m_close = m_file->addAction(kCaption_Close());
+    m_close->setObjectName(QStringLiteral("FileClose"));
+    m_close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(m_close, &QAction::triggered, this, &Menu::dispatchClose);
 
     m_file->addSeparator()->setObjectName(QStringLiteral("UntitledMenu3"));
 
-    QAction *quit = m_file->addAction(kCaption_Quit());
-    quit->setObjectName(QStringLiteral("FileQuit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setMenuRole(QAction::QuitRole);
+    m_quit = m_file->addAction(kCaption_Quit());
+    m_quit->setObjectName(QStringLiteral("FileQuit"));
+    m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setMenuRole(QAction::QuitRole);
 
     // Its text is set by the launch sequence, before any window shows.
-    QAction *about = m_file->addAction(QString());
-    about->setObjectName(QStringLiteral("AppleAbout"));
-    about->setMenuRole(QAction::AboutRole);
+    m_about = m_file->addAction(QString());
+    m_about->setObjectName(QStringLiteral("AppleAbout"));
+    m_about->setMenuRole(QAction::AboutRole);
+}
+
+void Menu::showWebCheckState()
+{
+    m_webCheck->setText(gPrefsDisableFutureVersionChecks ? kCaption_EnableWebCheck() : kCaption_DisableWebCheck());
 }
 
 QAction *Menu::item(const QString &name) const
@@ -78,8 +85,8 @@ void Menu::installIn(QMenuBar *bar)
 
 void Menu::serveWindow(QWidget *window)
 {
-    window->addAction(item(QStringLiteral("FileClose")));
-    window->addAction(item(QStringLiteral("FileQuit")));
+    window->addAction(m_close);
+    window->addAction(m_quit);
 }
 
 void Menu::bindFileClose(QWidget *window, std::function<void()> handler)

@@ -1,6 +1,6 @@
-#include "app/pictures.h"
+#include "core/pictures.h"
 
-#include "app/globals.h"
+#include "core/globals.h"
 
 namespace {
 

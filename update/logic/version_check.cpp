@@ -1,4 +1,4 @@
-#include "update/version_check.h"
+#include "update/logic/version_check.h"
 
 #include <QRegularExpression>
 #include <QStringList>

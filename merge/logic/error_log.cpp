@@ -1,4 +1,6 @@
-#include "merge/error_log.h"
+#include "merge/logic/error_log.h"
+
+#include <QCoreApplication>
 
 ErrorLog::ErrorLog(qsizetype keepFirst, qsizetype keepLast) : m_keepFirst(keepFirst), m_keepLast(keepLast)
 {}
@@ -49,4 +51,16 @@ void ErrorLog::addLine(const QString &line)
         m_last.pop_front();
         ++m_omitted;
     }
+}
+
+QString errorListText(const ErrorLog &errors, const QString &failure)
+{
+    if (errors.isEmpty())
+        return failure;
+    QStringList lines = errors.firstLines();
+    if (errors.omitted() > 0)
+        lines << QCoreApplication::translate("ErrorListWindow", "... %n line(s) left out ...", nullptr,
+                                             int(errors.omitted()));
+    lines << errors.lastLines();
+    return lines.join(QLatin1Char('\n'));
 }

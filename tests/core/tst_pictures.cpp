@@ -1,5 +1,5 @@
-#include "app/globals.h"
-#include "app/pictures.h"
+#include "core/globals.h"
+#include "core/pictures.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,6 +1,7 @@
-#include "app/globals.h"
-#include "app/menu.h"
-#include "app/text_constants.h"
+#include "core/build_info.h"
+#include "core/globals.h"
+#include "core/menu.h"
+#include "core/text_constants.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -10,7 +11,7 @@
 
 using namespace gTavolenLanguageStrings;
 
-class TestAppCore : public QObject
+class TestCore : public QObject
 {
     Q_OBJECT
 
@@ -24,7 +25,7 @@ private slots:
     void closeActsOnTheFrontWindowOnly();
 };
 
-void TestAppCore::constantsKeepTheirExactText_data()
+void TestCore::constantsKeepTheirExactText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -61,14 +62,14 @@ void TestAppCore::constantsKeepTheirExactText_data()
         << kText_TavolenCopyright() << QStringLiteral("Copyright \u00a9 2026 Tavolen Software. All rights reserved.");
 }
 
-void TestAppCore::constantsKeepTheirExactText()
+void TestCore::constantsKeepTheirExactText()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(text, expected);
 }
 
-void TestAppCore::placeholderAndLineBreaksWhereShown()
+void TestCore::placeholderAndLineBreaksWhereShown()
 {
     QCOMPARE(withApplicationName(kCaption_About()), QStringLiteral("About Varrel"));
     QVERIFY(forDisplay(withApplicationName(kText_WelcomeFreeware()))
@@ -77,14 +78,14 @@ void TestAppCore::placeholderAndLineBreaksWhereShown()
     QVERIFY(!forDisplay(kText_CannotBeUndone()).contains(QLatin1Char('\r')));
 }
 
-void TestAppCore::resourcesFolderSitsBesideTheExecutablesFolder()
+void TestCore::resourcesFolderSitsBesideTheExecutablesFolder()
 {
     QDir expected(QCoreApplication::applicationDirPath());
     expected.cdUp();
     QCOMPARE(FS_GetResourcesFolder().absolutePath(), expected.absoluteFilePath(QStringLiteral("Resources")));
 }
 
-void TestAppCore::fileMenuHasItsItemsInOrder()
+void TestCore::fileMenuHasItsItemsInOrder()
 {
     Menu menu;
     QCOMPARE(Menu::instance(), &menu);
@@ -106,7 +107,7 @@ void TestAppCore::fileMenuHasItsItemsInOrder()
     QCOMPARE(menu.item(QStringLiteral("FileQuit")), actions.at(3));
 }
 
-void TestAppCore::everyBarShowsTheOneMenu()
+void TestCore::everyBarShowsTheOneMenu()
 {
     Menu menu;
     QMenuBar first;
@@ -121,7 +122,7 @@ void TestAppCore::everyBarShowsTheOneMenu()
     QCOMPARE(first.actions().constFirst()->text(), QStringLiteral("File"));
 }
 
-void TestAppCore::closeActsOnTheFrontWindowOnly()
+void TestCore::closeActsOnTheFrontWindowOnly()
 {
     Menu menu;
     QMainWindow main;
@@ -146,5 +147,5 @@ void TestAppCore::closeActsOnTheFrontWindowOnly()
     QCOMPARE(closes, 2);
 }
 
-QTEST_MAIN(TestAppCore)
-#include "tst_app_core.moc"
+QTEST_MAIN(TestCore)
+#include "tst_core.moc"

@@ -1,4 +1,4 @@
-#include "merge/copy_command.h"
+#include "merge/logic/copy_command.h"
 
 #include <QMimeData>
 #include <QUrl>
