@@ -36,21 +36,21 @@ void gDialogWindow::applySettings()
 
 void gDialogWindow::createControls()
 {
-    m_staticText1 = new QLabel(this);
-    m_staticText1->setObjectName(QStringLiteral("StaticText1"));
-    m_staticText1->setGeometry(10, 145, 280, 25);
-    m_staticText1->setFont(smallSystemFont());
-    m_staticText1->setTextFormat(Qt::PlainText);
-    m_staticText1->setWordWrap(true);
-    m_staticText1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_staticText1->setAutoFillBackground(true);
+    StaticText1 = new QLabel(this);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    StaticText1->setGeometry(10, 145, 280, 25);
+    StaticText1->setFont(smallSystemFont());
+    StaticText1->setTextFormat(Qt::PlainText);
+    StaticText1->setWordWrap(true);
+    StaticText1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    StaticText1->setAutoFillBackground(true);
 
-    m_canvas1 = new QWidget(this);
-    m_canvas1->setObjectName(QStringLiteral("Canvas1"));
-    m_canvas1->setGeometry(86, 9, 128, 128);
-    m_canvas1->setAutoFillBackground(true);
-    m_canvas1->setFocusPolicy(Qt::NoFocus);
-    m_canvas1->installEventFilter(this);
+    Canvas1 = new QWidget(this);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setGeometry(86, 9, 128, 128);
+    Canvas1->setAutoFillBackground(true);
+    Canvas1->setFocusPolicy(Qt::NoFocus);
+    Canvas1->installEventFilter(this);
 
     QPushButton *confirming = createButton(1, QRect(160, 175, 130, 30), kCaption_OK());
     QPushButton *declining = createButton(0, QRect(10, 175, 130, 30), kCaption_Cancel());
@@ -67,7 +67,7 @@ QPushButton *gDialogWindow::createButton(int index, const QRect &geometry, const
     // A focused button must not take over Return: Return confirms whichever button has the focus.
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, index] { PushButton3_Action(index); });
-    m_pushButton3[index] = button;
+    PushButton3[index] = button;
     return button;
 }
 
@@ -80,14 +80,14 @@ void gDialogWindow::bindMenuHandlers()
 void gDialogWindow::Constructor(const QString &text, int windowHeight, const QString &firstCaption,
                                 const QString &secondCaption)
 {
-    QPushButton *declining = m_pushButton3[0];
+    QPushButton *declining = PushButton3[0];
     const bool twoButtons = secondCaption != kCaption_OK();
     declining->setEnabled(twoButtons);
     declining->setVisible(twoButtons);
     if (twoButtons)
         declining->setText(secondCaption);
-    m_pushButton3[1]->setText(firstCaption);
-    m_staticText1->setText(forDisplay(text));
+    PushButton3[1]->setText(firstCaption);
+    StaticText1->setText(forDisplay(text));
     setFixedSize(width(), windowHeight);
     exec();
 }
@@ -106,8 +106,8 @@ bool gDialogWindow::event(QEvent *event)
 
 bool gDialogWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_canvas1 && event->type() == QEvent::Paint) {
-        QPainter g(m_canvas1);
+    if (watched == Canvas1 && event->type() == QEvent::Paint) {
+        QPainter g(Canvas1);
         Canvas1_Paint(g);
         return true;
     }
@@ -131,8 +131,8 @@ void gDialogWindow::resizeEvent(QResizeEvent *event)
 void gDialogWindow::keepLockedEdges()
 {
     // The label keeps its distance to all four edges, the buttons to the bottom edge only.
-    m_staticText1->setGeometry(10, 145, width() - 20, height() - 195);
-    for (QPushButton *button : m_pushButton3)
+    StaticText1->setGeometry(10, 145, width() - 20, height() - 195);
+    for (QPushButton *button : PushButton3)
         button->move(button->x(), height() - 45);
 }
 
@@ -143,7 +143,7 @@ void gDialogWindow::Canvas1_Paint(QPainter &g)
     if (picture.isNull())
         return;
     g.setRenderHint(QPainter::SmoothPixmapTransform);
-    g.drawImage(m_canvas1->rect(), picture);
+    g.drawImage(Canvas1->rect(), picture);
 }
 
 void gDialogWindow::PushButton3_Action(int index)
@@ -176,7 +176,7 @@ bool gDialogWindow::Event_KeyDown(int key)
 
 void gDialogWindow::Event_Resized()
 {
-    m_canvas1->move(static_cast<int>(width() / 2.0 - m_canvas1->width() / 2.0), m_canvas1->y());
+    Canvas1->move(static_cast<int>(width() / 2.0 - Canvas1->width() / 2.0), Canvas1->y());
 }
 
 bool gDialogWindow::_FileClose_Action()

@@ -43,9 +43,9 @@ private:
     void Event_Resized();
     bool _FileClose_Action();
 
-    QLabel *m_staticText1 = nullptr;
-    QWidget *m_canvas1 = nullptr;
-    std::array<QPushButton *, 2> m_pushButton3{};
+    QLabel *StaticText1 = nullptr;
+    QWidget *Canvas1 = nullptr;
+    std::array<QPushButton *, 2> PushButton3{};
 };
 
 // Asks with a single "OK" button.

@@ -41,52 +41,52 @@ void ETPhoneHomeWindow::applySettings()
 
 void ETPhoneHomeWindow::createControls()
 {
-    m_staticText1 = new QLabel(forDisplay(kText_NewVersion()), this);
-    m_staticText1->setObjectName(QStringLiteral("StaticText1"));
-    m_staticText1->setGeometry(10, 10, 340, 60);
-    m_staticText1->setTextFormat(Qt::PlainText);
-    m_staticText1->setWordWrap(true);
-    m_staticText1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_staticText1->setAutoFillBackground(true);
-    QPalette palette = m_staticText1->palette();
+    StaticText1 = new QLabel(forDisplay(kText_NewVersion()), this);
+    StaticText1->setObjectName(QStringLiteral("StaticText1"));
+    StaticText1->setGeometry(10, 10, 340, 60);
+    StaticText1->setTextFormat(Qt::PlainText);
+    StaticText1->setWordWrap(true);
+    StaticText1->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    StaticText1->setAutoFillBackground(true);
+    QPalette palette = StaticText1->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
-    m_staticText1->setPalette(palette);
+    StaticText1->setPalette(palette);
 
-    m_checkBox1 = new QCheckBox(kText_DisableFutureChecksForNewVersions(), this);
-    m_checkBox1->setObjectName(QStringLiteral("CheckBox1"));
-    m_checkBox1->setGeometry(10, 70, 340, 20);
-    m_checkBox1->setToolTip(kText_CheckboxDisableFutureChecks());
+    CheckBox1 = new QCheckBox(kText_DisableFutureChecksForNewVersions(), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(10, 70, 340, 20);
+    CheckBox1->setToolTip(kText_CheckboxDisableFutureChecks());
 
-    m_pushButton1 = new QPushButton(kCaption_OK(), this);
-    m_pushButton1->setObjectName(QStringLiteral("PushButton1"));
-    m_pushButton1->setGeometry(185, 100, 165, 35);
+    PushButton1 = new QPushButton(kCaption_OK(), this);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
+    PushButton1->setGeometry(185, 100, 165, 35);
     // Return always means OK, whichever button has the focus.
-    m_pushButton1->setAutoDefault(false);
-    m_pushButton1->setDefault(true);
+    PushButton1->setAutoDefault(false);
+    PushButton1->setDefault(true);
 
-    m_pushButton2 = new QPushButton(kCaption_Cancel(), this);
-    m_pushButton2->setObjectName(QStringLiteral("PushButton2"));
-    m_pushButton2->setGeometry(10, 100, 165, 35);
-    m_pushButton2->setAutoDefault(false);
+    PushButton2 = new QPushButton(kCaption_Cancel(), this);
+    PushButton2->setObjectName(QStringLiteral("PushButton2"));
+    PushButton2->setGeometry(10, 100, 165, 35);
+    PushButton2->setAutoDefault(false);
 
     // smallSystemFont() marks only its family as set, so a control would keep its default size: claim every property.
     QFont font = smallSystemFont();
     font.setResolveMask(QFont::AllPropertiesResolved);
-    for (QWidget *control : std::initializer_list<QWidget *>{m_staticText1, m_checkBox1, m_pushButton1, m_pushButton2})
+    for (QWidget *control : std::initializer_list<QWidget *>{StaticText1, CheckBox1, PushButton1, PushButton2})
         control->setFont(font);
 }
 
 void ETPhoneHomeWindow::orderTabs()
 {
-    QWidget::setTabOrder(m_checkBox1, m_pushButton1);
-    QWidget::setTabOrder(m_pushButton1, m_pushButton2);
+    QWidget::setTabOrder(CheckBox1, PushButton1);
+    QWidget::setTabOrder(PushButton1, PushButton2);
 }
 
 void ETPhoneHomeWindow::connectControls()
 {
-    connect(m_checkBox1, &QCheckBox::toggled, this, &ETPhoneHomeWindow::CheckBox1_Action);
-    connect(m_pushButton1, &QPushButton::clicked, this, &ETPhoneHomeWindow::PushButton1_Action);
-    connect(m_pushButton2, &QPushButton::clicked, this, &ETPhoneHomeWindow::PushButton2_Action);
+    connect(CheckBox1, &QCheckBox::toggled, this, &ETPhoneHomeWindow::CheckBox1_Action);
+    connect(PushButton1, &QPushButton::clicked, this, &ETPhoneHomeWindow::PushButton1_Action);
+    connect(PushButton2, &QPushButton::clicked, this, &ETPhoneHomeWindow::PushButton2_Action);
     // Escape, the close button, close() and done() all end here, though only close() sends a close event.
     connect(this, &QDialog::finished, this, &ETPhoneHomeWindow::Event_Close);
 }
@@ -105,7 +105,7 @@ bool ETPhoneHomeWindow::event(QEvent *event)
 
 void ETPhoneHomeWindow::Event_Activate()
 {
-    m_checkBox1->setChecked(gPrefsDisableFutureVersionChecks);
+    CheckBox1->setChecked(gPrefsDisableFutureVersionChecks);
 }
 
 void ETPhoneHomeWindow::Event_Close()

@@ -35,8 +35,8 @@ private:
     void PushButton2_Action();
     bool _FileClose_Action();
 
-    QLabel *m_staticText1 = nullptr;
-    QCheckBox *m_checkBox1 = nullptr;
-    QPushButton *m_pushButton1 = nullptr;
-    QPushButton *m_pushButton2 = nullptr;
+    QLabel *StaticText1 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
+    QPushButton *PushButton1 = nullptr;
+    QPushButton *PushButton2 = nullptr;
 };

@@ -159,8 +159,12 @@ void TestLaunch::aboutReusesTheOpenWindowAndRebuildsAClosedOne()
     gStartupWindow *second = gStartupWindow::instance();
     QVERIFY(second != first);
     QVERIFY(second->isVisible());
-    // A fresh window closes itself again after its own 3 seconds.
-    QTRY_VERIFY_WITH_TIMEOUT(!second->isVisible(), 10000);
+    // A fresh window closes itself again after its own 3 seconds, fired here rather than waited out.
+    auto *timer1 = second->findChild<QTimer *>(QStringLiteral("Timer1"));
+    QVERIFY(timer1 && timer1->isActive());
+    QCOMPARE(timer1->interval(), 3000);
+    QMetaObject::invokeMethod(timer1, "timeout");
+    QTRY_VERIFY(!second->isVisible());
 }
 
 QTEST_MAIN(TestLaunch)

@@ -104,8 +104,14 @@ gStartupWindow *TestStartupWindow::buildWindow(Qt::KeyboardModifiers held)
 void TestStartupWindow::act(gStartupWindow *window, Way way)
 {
     switch (way) {
-    case Way::Timer:
+    case Way::Timer: {
+        // The 3 s interval is checked once; here it falls due at once instead of being waited out.
+        QTimer *timer1 = timer(window, "Timer1");
+        QVERIFY(timer1->isActive());
+        QCOMPARE(timer1->interval(), 3000);
+        QMetaObject::invokeMethod(timer1, "timeout");
         break;
+    }
     case Way::Key:
         QTest::keyClick(window, Qt::Key_A);
         break;

@@ -1,7 +1,7 @@
-#include "core/menu.h"
 #include "merge/error_list_window.h"
 #include "merge/main_window.h"
 #include "merge/shell_copy.h"
+#include "support/gui_fixture.h"
 #include "support/modal_answer.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 #include <optional>
 
 #include <csignal>
@@ -35,6 +36,7 @@ private slots:
     void specialEntriesNeitherHangNorFail();
     void statusBarOpensTheListOfWhatFailed();
     void closingDuringACopyLeavesNoHalfWrittenFile();
+    void nonAsciiNamesArriveWhole();
 
 private:
     QByteArray folder(const char *name);
@@ -43,7 +45,7 @@ private:
     QString status() const { return m_window->findChild<QLabel *>(QStringLiteral("Label3"))->text(); }
     bool mergeEnabled() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->isEnabled(); }
 
-    Menu *m_menu = nullptr;
+    std::unique_ptr<GuiFixture> m_gui;
     Window1 *m_window = nullptr;
     QTemporaryDir *m_root = nullptr;
     QSignalSpy *m_finished = nullptr;
@@ -52,7 +54,7 @@ private:
 
 void TestMergeFaults::init()
 {
-    m_menu = new Menu;
+    m_gui = std::make_unique<GuiFixture>();
     m_window = new Window1;
     m_root = new QTemporaryDir;
     m_finished = new QSignalSpy(m_window, &Window1::copyFinished);
@@ -65,10 +67,10 @@ void TestMergeFaults::cleanup()
     m_mounted.clear();
     delete m_finished;
     delete m_window;
-    delete m_menu;
+    m_gui.reset();
     delete m_root;
     qunsetenv("VARREL_TEST_GATE");
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    QVERIFY(GuiFixture::noWindowLeft());
 }
 
 QByteArray TestMergeFaults::folder(const char *name)
@@ -225,6 +227,45 @@ void TestMergeFaults::closingDuringACopyLeavesNoHalfWrittenFile()
     QVERIFY(m_finished->wait(60000));
     QTRY_VERIFY(!m_window->isVisible());
     QCOMPARE(readFile(destination + "/large").size(), content.size());
+}
+
+void TestMergeFaults::nonAsciiNamesArriveWhole()
+{
+    // cp's output reaches us in pipe-sized reads that end anywhere, also inside a two-byte character. The last few
+    // names fail, so the error channel carries them too (before them, nothing makes cp flush a line at a time); one
+    // name is not UTF-8 at all.
+    const QByteArray source = folder("source");
+    const QByteArray destination = folder("destination");
+    QByteArray umlauts;
+    for (int i = 0; i < 20; ++i)
+        umlauts += "\xc3\xa4\xc3\xb6\xc3\xbc";
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray name = "Gr\xc3\xbc\xc3\x9f"
+                                "e-" +
+                                QByteArray::number(i) + '-' + umlauts;
+        QVERIFY(writeFile(source + '/' + name, "x"));
+        if (i >= 2990)
+            QVERIFY(writeFile(source + "/~" + name, "x") && makeFolder(destination + "/~" + name));
+    }
+    QVERIFY(writeFile(source + "/not-utf8-\xff\xfe", "x"));
+    chooseFolders(source, destination);
+
+    QStringList shown;
+    connect(m_window->shell(), &ShellCopy::dataAvailable, this, [&shown](const QString &chunk) { shown << chunk; });
+    QVERIFY(mergeAndWait());
+    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+
+    const QString everything = shown.join(QString());
+    QVERIFY(everything.contains(QStringLiteral("Gr\u00fc\u00dfe-2999-\u00e4\u00f6\u00fc")));
+    QVERIFY(everything.contains(QLatin1String("not-utf8-")));
+    const QChar replacement(QChar::ReplacementCharacter);
+    QCOMPARE(everything.count(replacement), 0);
+    QCOMPARE(status().count(replacement), 0);
+    const ErrorLog &errors = m_window->shell()->errors();
+    const QString kept = (errors.firstLines() + errors.lastLines()).join(QLatin1Char('\n'));
+    QVERIFY(kept.contains(QStringLiteral("Gr\u00fc\u00dfe-")));
+    QCOMPARE(kept.count(replacement), 0);
+    QCOMPARE(readFile(destination + "/not-utf8-\xff\xfe"), QByteArray("x"));
 }
 
 QTEST_MAIN(TestMergeFaults)

@@ -53,15 +53,20 @@ void TestVersionFetch::returnsTheBodyWhateverTheStatus()
 
 void TestVersionFetch::silentServerGivesNothingAfterFiveQuietSeconds()
 {
+    // Five quiet seconds by default; the rule is exercised with a tenth of that.
+    QCOMPARE(FetchLimits().noProgressMs, 5000);
+    FetchLimits limits;
+    limits.noProgressMs = 500;
     LocalHttpServer server;
     server.setScript({QByteArray(), -1, 0, false});
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(fetchVersionFile(server.url()), QByteArray());
+    QCOMPARE(fetchVersionFile(server.url(), limits), QByteArray());
     QCOMPARE(server.connections(), 1);
     // The quiet-time rule ends it, not the overall bound; margins are wide on purpose.
-    QVERIFY2(clock.elapsed() >= 4000 && clock.elapsed() < 12000, QByteArray::number(clock.elapsed()).constData());
+    QVERIFY2(clock.elapsed() >= 400 && clock.elapsed() < limits.overallMs / 2,
+             QByteArray::number(clock.elapsed()).constData());
 }
 
 void TestVersionFetch::stallMidBodyKeepsWhatArrived()
@@ -114,15 +119,17 @@ void TestVersionFetch::tricklingServerEndsAtTheOverallBound()
 {
     const QByteArray response = LocalHttpServer::httpResponse(kVersionFile);
     LocalHttpServer server;
-    // A byte every two seconds never trips the quiet-time rule; the whole file would take about a minute.
-    server.setScript({response, response.size() - kVersionFile.size() + 1, 2000, true});
+    // A byte every 200 ms never trips a 1 s quiet-time rule; the whole file would take several seconds.
+    server.setScript({response, response.size() - kVersionFile.size() + 1, 200, true});
+    QCOMPARE(FetchLimits().overallMs, 15000);
     FetchLimits limits;
-    limits.overallMs = 3000;
+    limits.noProgressMs = 1000;
+    limits.overallMs = 600;
 
     QElapsedTimer clock;
     clock.start();
     const QByteArray body = fetchVersionFile(server.url(), limits);
-    QVERIFY2(clock.elapsed() < 10000, QByteArray::number(clock.elapsed()).constData());
+    QVERIFY2(clock.elapsed() < 3000, QByteArray::number(clock.elapsed()).constData());
     QVERIFY(!body.isEmpty());
     QVERIFY(body.size() < kVersionFile.size());
     QVERIFY(kVersionFile.startsWith(body));
