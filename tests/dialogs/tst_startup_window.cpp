@@ -383,6 +383,7 @@ void TestStartupWindow::offerArmedOnlyWithControlAndShift()
         return QString();
     });
     QVERIFY(!timer(window, "Timer2")->isActive());
+    timer(window, "Timer2")->setInterval(0);
     window->show();
     QCOMPARE(timer(window, "Timer2")->isActive(), armed);
     if (armed) {
@@ -436,6 +437,8 @@ void TestStartupWindow::offerSuggestsLogNameAndWritesNothing()
 
     gStartupWindow *window = gStartupWindow::instance();
     window->setKeyboardState([] { return Qt::ControlModifier | Qt::ShiftModifier; });
+    // The offer's 1 s delay is checked on its own; here it falls due at once.
+    timer(window, "Timer2")->setInterval(0);
     window->show();
     QTRY_VERIFY(answered);
 
@@ -466,6 +469,8 @@ void TestStartupWindow::closingWaitsForAnOpenOffer()
     QVERIFY(folder.isValid());
     QPointer<gStartupWindow> window = gStartupWindow::instance();
     window->setKeyboardState([] { return Qt::ControlModifier | Qt::ShiftModifier; });
+    // The offer's 1 s delay is checked on its own; here it falls due at once.
+    timer(window, "Timer2")->setInterval(0);
 
     bool openWhileAsked = false;
     bool answered = false;
