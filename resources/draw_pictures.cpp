@@ -1,4 +1,5 @@
-// Draws the program's resource pictures, or with --icons the desktop icons. Run by hand:
+// Draws the program's resource pictures, or with --icons the desktop icons, each at its own size and at twice that
+// size for screens scaled to 200 % (name@2x.jpg beside name.jpg). Run by hand:
 //   varrel_draw_pictures <output folder>
 //   varrel_draw_pictures --icons <output folder>
 #include <QDir>
@@ -29,9 +30,16 @@ bool save(const QImage &image, const QString &folder, const QString &name)
     return false;
 }
 
-QImage canvas(int width, int height, const QColor &fill)
+// The program asks for name@2x.jpg on screens whose device pixel ratio is above 1.
+QString pictureFile(const QString &name, int scale)
 {
-    QImage image(width, height, QImage::Format_RGB32);
+    return scale == 1 ? name + QStringLiteral(".jpg") : QStringLiteral("%1@%2x.jpg").arg(name).arg(scale);
+}
+
+// A picture of the given logical size; its painters draw on the logical grid whatever the scale.
+QImage canvas(int width, int height, int scale, const QColor &fill)
+{
+    QImage image(width * scale, height * scale, QImage::Format_RGB32);
     image.fill(fill);
     return image;
 }
@@ -125,15 +133,16 @@ void drawMergeArrow(QPainter &p, const QPointF &top, qreal spread, qreal length,
                               width * 0.3));
 }
 
-bool drawDropWell(const QString &folder)
+bool drawDropWell(const QString &folder, int scale)
 {
-    QImage image = canvas(256, 256, Qt::white);
+    QImage image = canvas(256, 256, scale, Qt::white);
     QPainter p(&image);
     smooth(p);
+    p.scale(scale, scale);
     QRadialGradient glow(128, 110, 190);
     glow.setColorAt(0, QColor(0xf7, 0xfa, 0xff));
     glow.setColorAt(1, QColor(0xd6, 0xe2, 0xf7));
-    p.fillRect(image.rect(), glow);
+    p.fillRect(QRectF(0, 0, 256, 256), glow);
     // Dashed outline says "drop here". Whole dash cycles per side, and a dash centred on each corner, keep it
     // symmetric; the path begins where the first corner's arc begins.
     const qreal width = 4, radius = 26;
@@ -156,7 +165,7 @@ bool drawDropWell(const QString &folder)
         drawMergeArrow(p, {128, 38}, 40, 106, 13, QColor(0x2f, 0x64, 0xd0));
     });
     p.end();
-    return save(image, folder, "varrel.jpg");
+    return save(image, folder, pictureFile(QStringLiteral("varrel"), scale));
 }
 
 // An icon on a 128 px grid: its shape, the shape's fill, and what is drawn inside the shape.
@@ -168,12 +177,13 @@ struct IconArt
 };
 
 // Writes an icon and its mask from one outline, so both share the exact same geometry.
-bool saveMaskedIcon(const QString &folder, const QString &name, const IconArt &art)
+bool saveMaskedIcon(const QString &folder, const QString &name, const IconArt &art, int scale)
 {
-    QImage icon = canvas(128, 128, Qt::white);
+    QImage icon = canvas(128, 128, scale, Qt::white);
     {
         QPainter p(&icon);
         smooth(p);
+        p.scale(scale, scale);
         // The fill spills a little past the mask edge so no white or JPEG fringe shows through.
         p.setPen(QPen(art.fill, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(art.fill);
@@ -181,16 +191,17 @@ bool saveMaskedIcon(const QString &folder, const QString &name, const IconArt &a
         p.setClipPath(art.outline);
         art.content(p);
     }
-    QImage mask = canvas(128, 128, Qt::black);
+    QImage mask = canvas(128, 128, scale, Qt::black);
     {
         QPainter p(&mask);
         smooth(p);
+        p.scale(scale, scale);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawPath(art.outline);
     }
-    return save(icon, folder, name + ".jpg") &&
-           save(mask.convertToFormat(QImage::Format_Grayscale8), folder, name + "mask.jpg");
+    return save(icon, folder, pictureFile(name, scale)) && save(mask.convertToFormat(QImage::Format_Grayscale8), folder,
+                                                                pictureFile(name + QStringLiteral("mask"), scale));
 }
 
 IconArt buttonIconArt()
@@ -209,62 +220,76 @@ IconArt buttonIconArt()
         }};
 }
 
-bool drawButtonIcon(const QString &folder)
+bool drawButtonIcon(const QString &folder, int scale)
 {
-    return saveMaskedIcon(folder, "buttonicon", buttonIconArt());
+    return saveMaskedIcon(folder, QStringLiteral("buttonicon"), buttonIconArt(), scale);
 }
 
 // The desktop icon is the startup window's icon with real transparency, drawn afresh at each size so that
-// small sizes stay sharp.
+// small sizes stay sharp. The icon theme keeps the doubled ones as varrel-SIZE@2.png for its SIZExSIZE@2 folders.
 bool drawDesktopIcons(const QString &folder)
 {
     const IconArt art = buttonIconArt();
     bool ok = true;
-    for (const int size : {48, 128, 256}) {
-        QImage icon(size, size, QImage::Format_ARGB32_Premultiplied);
-        icon.fill(Qt::transparent);
-        QPainter p(&icon);
-        smooth(p);
-        p.scale(size / 128.0, size / 128.0);
-        p.setPen(Qt::NoPen);
-        p.setBrush(art.fill);
-        p.drawPath(art.outline);
-        p.setClipPath(art.outline);
-        art.content(p);
-        p.end();
-        ok &= save(icon, folder, QStringLiteral("varrel-%1.png").arg(size));
-    }
+    for (const int size : {48, 128, 256})
+        for (const int scale : {1, 2}) {
+            const int pixels = size * scale;
+            QImage icon(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            icon.fill(Qt::transparent);
+            QPainter p(&icon);
+            smooth(p);
+            p.scale(pixels / 128.0, pixels / 128.0);
+            p.setPen(Qt::NoPen);
+            p.setBrush(art.fill);
+            p.drawPath(art.outline);
+            p.setClipPath(art.outline);
+            art.content(p);
+            p.end();
+            const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1").arg(scale);
+            ok &= save(icon, folder, QStringLiteral("varrel-%1%2.png").arg(size).arg(suffix));
+        }
     return ok;
 }
 
-bool drawActionIcon(const QString &folder)
+bool drawActionIcon(const QString &folder, int scale)
 {
     const QPainterPath triangle = roundedPolygon({{64, 8}, {123, 114}, {5, 114}}, 18);
     QLinearGradient amber(0, 8, 0, 114);
     amber.setColorAt(0, QColor(0xff, 0xb3, 0x2e));
     amber.setColorAt(1, QColor(0xe0, 0x6c, 0x00));
-    return saveMaskedIcon(folder, "iconaction",
-                          {triangle, amber, [](QPainter &p) {
+    return saveMaskedIcon(folder, QStringLiteral("iconaction"),
+                          {triangle, amber,
+                           [](QPainter &p) {
                                p.setPen(Qt::NoPen);
                                p.setBrush(Qt::white);
                                p.drawPath(roundedPolygon({{56, 40}, {72, 40}, {68, 82}, {60, 82}}, 4));
                                p.drawEllipse(QPointF(64, 97), 8, 8);
-                           }});
+                           }},
+                          scale);
 }
 
 // A banner: gradient band, a picture on the left, product name and tagline, and a "learn more" chip.
-bool drawBanner(const QString &folder, const QString &name, const QColor &light, const QColor &dark, const QColor &ink,
-                const QString &product, const QString &tagline, const std::function<void(QPainter &)> &picture)
+struct BannerArt
 {
-    QImage image = canvas(460, 55, light);
+    QString name;
+    QColor light, dark, ink;
+    QString product, tagline;
+    std::function<void(QPainter &)> picture;
+};
+
+bool drawBanner(const QString &folder, const BannerArt &art, int scale)
+{
+    const QColor &light = art.light, &dark = art.dark, &ink = art.ink;
+    QImage image = canvas(460, 55, scale, light);
     QPainter p(&image);
     smooth(p);
+    p.scale(scale, scale);
     QLinearGradient band(0, 0, 460, 0);
     band.setColorAt(0, light.lighter(104));
     band.setColorAt(1, dark);
-    p.fillRect(image.rect(), band);
+    p.fillRect(QRectF(0, 0, 460, 55), band);
     p.fillRect(QRectF(0, 53, 460, 2), ink);
-    picture(p);
+    art.picture(p);
     QFont title(FontFamily);
     title.setPixelSize(18);
     p.setFont(title);
@@ -275,12 +300,12 @@ bool drawBanner(const QString &folder, const QString &name, const QColor &light,
     title.setBold(true);
     p.setFont(title);
     p.setPen(ink);
-    p.drawText(QPointF(nameLeft, 25), product);
+    p.drawText(QPointF(nameLeft, 25), art.product);
     QFont body(FontFamily);
     body.setPixelSize(12);
     p.setFont(body);
     p.setPen(ink.lighter(125));
-    p.drawText(QPointF(64, 43), tagline);
+    p.drawText(QPointF(64, 43), art.tagline);
     const QRectF chip(362, 15, 86, 24);
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
@@ -292,7 +317,7 @@ bool drawBanner(const QString &folder, const QString &name, const QColor &light,
     p.setPen(Qt::white);
     p.drawText(chip, Qt::AlignCenter, QStringLiteral("Learn more \u203a"));
     p.end();
-    return save(image, folder, name);
+    return save(image, folder, pictureFile(art.name, scale));
 }
 
 void drawNotePicture(QPainter &p)
@@ -305,6 +330,7 @@ void drawNotePicture(QPainter &p)
     p.setPen(QPen(QColor(0xc8, 0x8a, 0x1e), 2, Qt::SolidLine, Qt::RoundCap));
     for (int y = 18; y <= 36; y += 6)
         p.drawLine(QPointF(18, y), QPointF(y == 36 ? 32 : 42, y));
+    p.save();
     p.translate(44, 30);
     p.rotate(40); // pencil resting across the note's corner
     p.setPen(Qt::NoPen);
@@ -314,7 +340,7 @@ void drawNotePicture(QPainter &p)
     p.drawPolygon(QPolygonF({{-4, 0}, {4, 0}, {0, 9}}));
     p.setBrush(QColor(0x33, 0x33, 0x33));
     p.drawPolygon(QPolygonF({{-1.4, 6}, {1.4, 6}, {0, 9}}));
-    p.resetTransform();
+    p.restore();
 }
 
 void drawDiskPicture(QPainter &p)
@@ -352,12 +378,19 @@ int main(int argc, char *argv[])
     }
     if (icons)
         return drawDesktopIcons(folder) ? 0 : 1;
-    bool ok = drawDropWell(folder);
-    ok &= drawButtonIcon(folder);
-    ok &= drawActionIcon(folder);
-    ok &= drawBanner(folder, "banner1.jpg", QColor(0xff, 0xf6, 0xe0), QColor(0xff, 0xdc, 0xa4),
-                     QColor(0x7a, 0x3b, 0x06), "Jotling", "Quick notes, one click away in your tray", drawNotePicture);
-    ok &= drawBanner(folder, "banner2.jpg", QColor(0xf0, 0xfb, 0xf6), QColor(0xbf, 0xe8, 0xdc),
-                     QColor(0x0b, 0x5a, 0x52), "Diskpeek", "See at a glance what fills your drive", drawDiskPicture);
+    const BannerArt banners[] = {
+        {QStringLiteral("banner1"), QColor(0xff, 0xf6, 0xe0), QColor(0xff, 0xdc, 0xa4), QColor(0x7a, 0x3b, 0x06),
+         QStringLiteral("Jotling"), QStringLiteral("Quick notes, one click away in your tray"), drawNotePicture},
+        {QStringLiteral("banner2"), QColor(0xf0, 0xfb, 0xf6), QColor(0xbf, 0xe8, 0xdc), QColor(0x0b, 0x5a, 0x52),
+         QStringLiteral("Diskpeek"), QStringLiteral("See at a glance what fills your drive"), drawDiskPicture},
+    };
+    bool ok = true;
+    for (const int scale : {1, 2}) {
+        ok &= drawDropWell(folder, scale);
+        ok &= drawButtonIcon(folder, scale);
+        ok &= drawActionIcon(folder, scale);
+        for (const BannerArt &banner : banners)
+            ok &= drawBanner(folder, banner, scale);
+    }
     return ok ? 0 : 1;
 }
