@@ -1,11 +1,13 @@
 #!/bin/sh
 # Installs Varrel into temporary prefixes and builds its Debian package, checks the installed layout and the
 # package's control data, starts the installed and the packaged program through their bin/varrel links on a real
-# X server (Xvfb, started here) to see that they find their pictures, and validates the desktop metadata.
-# Usage: test_package.sh BUILD_DIR SOURCE_DIR
+# X server (Xvfb, started here) to see that they find their pictures, validates the desktop metadata, and runs
+# Debian's package checker, lintian, which must report no error.
+# Usage: test_package.sh BUILD_DIR SOURCE_DIR VERSION_URL
 set -eu
 build=$1
 source=$2
+version_url=$3
 app_id=example.tavolen.Varrel
 . "$(dirname "$0")/../tests/support/x_session.sh"
 
@@ -23,11 +25,21 @@ check_layout() {
         fail "no desktop entry in $root"
     cmp -s "$source/packaging/$app_id.metainfo.xml" "$root/share/metainfo/$app_id.metainfo.xml" ||
         fail "no AppStream metadata in $root"
-    for size in 48 128 256; do
-        icon=$root/share/icons/hicolor/${size}x$size/apps/$app_id.png
+    doc=$root/share/doc/varrel
+    [ "$(head -n 1 "$doc/copyright")" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+        fail "no machine-readable copyright file in $doc"
+    [ "$(gzip -dc "$doc/changelog.gz" | head -n 1)" = "varrel (1.0) unstable; urgency=medium" ] ||
+        fail "no changelog.gz for version 1.0 in $doc"
+    # The manual page names the address this build's version check really asks.
+    gzip -dc "$root/share/man/man1/varrel.1.gz" | grep -qxF ".I $version_url" ||
+        fail "the manual page does not name $version_url"
+    for size in 48 128 256 48@2 128@2 256@2; do
+        icon=$root/share/icons/hicolor/${size%@2}x$size/apps/$app_id.png
+        pixels=${size%@2}
+        [ "$size" = "$pixels" ] || pixels=$((pixels * 2))
         # A transparent corner shows the icon kept its alpha channel.
-        [ "$(identify -format '%wx%h %[fx:p{0,0}.a]' "$icon" 2>/dev/null)" = "${size}x$size 0" ] ||
-            fail "no ${size} px icon with a transparent corner in $root"
+        [ "$(identify -format '%wx%h %[fx:p{0,0}.a]' "$icon" 2>/dev/null)" = "${pixels}x$pixels 0" ] ||
+            fail "no $size icon of $pixels px with a transparent corner in $root"
     done
 }
 
@@ -77,6 +89,12 @@ outside=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v -e '^\./$' -e '^\./u
 dpkg-deb -x "$deb" "$work/root"
 check_layout "$work/root/usr"
 
+[ "$(dpkg-deb -f "$deb" Recommends)" = qt6-wayland ] || fail "the package does not recommend qt6-wayland"
+# lintian's exit status is not 0 when it reports an error; every other tag is shown for the log.
+command -v lintian >/dev/null || fail "lintian is missing: sh scripts/setup.sh installs it"
+lintian --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
+grep '^[A-Z]: ' "$work/lintian.log" || echo "lintian: no tags"
+
 desktop-file-validate "$work/root/usr/share/applications/varrel.desktop" || fail "desktop entry does not validate"
 # The tree check also finds the desktop entry that the metadata launches.
 appstreamcli validate-tree --no-net "$work/root" >"$work/appstream.log" 2>&1 ||
@@ -85,4 +103,4 @@ appstreamcli validate-tree --no-net "$work/root" >"$work/appstream.log" 2>&1 ||
 start_xvfb
 check_start "$work/prefix/bin/varrel"
 check_start "$work/root/usr/bin/varrel"
-echo "PASS: install layout, package contents and dependencies, start through the links, desktop metadata"
+echo "PASS: install layout, package contents and dependencies, lintian, start through the links, desktop metadata"

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Sets up, builds and starts Varrel.
+# Sets up, builds what the program needs (not the tests) and starts Varrel.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh build
+sh scripts/setup.sh build -- varrel_program
 exec build/bin/varrel

@@ -1,11 +1,15 @@
 #!/bin/sh
-# Installs what Varrel needs on Debian 12 (when missing), then configures and builds into the folder given.
-# Usage: scripts/setup.sh BUILD_DIR [extra cmake arguments]
+# Installs what Varrel needs on Debian 12 (when missing), then configures and builds into the folder given: the
+# targets named after "--", or everything.
+# Usage: scripts/setup.sh BUILD_DIR [extra cmake arguments] [-- TARGET...]
 set -eu
 
+# Building and running; then the tests: X11 under Xvfb, Wayland under a headless weston watched over the
+# accessibility bus, and Debian's package checker.
 packages="g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libqt6test6 fonts-dejavu-core \
-qt6-l10n-tools qt6-tools-dev qt6-translations-l10n \
-xvfb xdotool x11-utils imagemagick desktop-file-utils appstream dpkg-dev"
+qt6-l10n-tools qt6-tools-dev qt6-translations-l10n qt6-wayland \
+xvfb xdotool x11-utils imagemagick desktop-file-utils appstream dpkg-dev lintian \
+weston dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0"
 
 missing=""
 for package in $packages; do
@@ -22,5 +26,25 @@ fi
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=$1
 shift
+# The cmake arguments go round to the end of "$@"; the targets after "--" are collected apart.
+targets=""
+after_dashes=""
+count=$#
+while [ "$count" -gt 0 ]; do
+    argument=$1
+    shift
+    count=$((count - 1))
+    if [ -n "$after_dashes" ]; then
+        targets="$targets $argument"
+    elif [ "$argument" = "--" ]; then
+        after_dashes=yes
+    else
+        set -- "$@" "$argument"
+    fi
+done
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build "$build_dir"
+if [ -n "$targets" ]; then
+    cmake --build "$build_dir" --target $targets
+else
+    cmake --build "$build_dir"
+fi
