@@ -1,21 +1,42 @@
 #!/bin/sh
-# Times Varrel's merge against the bare shell copy on generated trees, and writes and prints a Markdown table.
+# Times Varrel's merge against the bare shell copy on generated trees, and its launch against an empty Qt window
+# (bench/launch.sh), and writes and prints Markdown tables.
 #   sh bench/run.sh BUILD_DIR            full run, a few GB in the temporary folder: writes bench/RESULTS.md
-#   sh bench/run.sh BUILD_DIR --quick    tiny trees, one pair: writes BUILD_DIR/bench-RESULTS.md; checks that the
-#                                        script works, its figures mean nothing
+#   sh bench/run.sh BUILD_DIR --launch   the launch alone: replaces its section of bench/RESULTS.md
+#   sh bench/run.sh BUILD_DIR --quick    tiny trees, one pair, one launch: writes BUILD_DIR/bench-RESULTS.md; checks
+#                                        that the script works, its figures mean nothing
+# The launch needs a build whose version check goes to 127.0.0.1 (the test build); the quick run leaves it out
+# elsewhere.
 set -eu
 
-usage="usage: sh bench/run.sh BUILD_DIR [--quick]"
+usage="usage: sh bench/run.sh BUILD_DIR [--quick|--launch]"
 build=${1:?$usage}
 here=$(cd "$(dirname "$0")" && pwd)
 driver=$build/bin/varrel_bench_merge
 [ -x "$driver" ] || { echo "$driver is missing: build the varrel_bench_merge target first" >&2; exit 2; }
+local_build() { grep -q '^VARREL_VERSION_URL:STRING=http://127\.0\.0\.1[:/]' "$build/CMakeCache.txt"; }
+launch_rounds=21
 
 case ${2:-full} in
---quick) pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 ;;
+--quick) pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 launch_rounds=1 ;;
 full) pairs=5 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=3000000 ;;
+--launch)
+    # Everything before the launch section stays as the last full run left it.
+    merged=$(mktemp)
+    trap 'rm -f "$merged"' EXIT
+    sed '/^# Launch benchmark$/,$d' "$here/RESULTS.md" >"$merged"
+    [ -z "$(tail -n 1 "$merged")" ] || echo >>"$merged"
+    sh "$here/launch.sh" "$build" "$launch_rounds" >>"$merged"
+    cp "$merged" "$here/RESULTS.md"
+    cat "$here/RESULTS.md"
+    exit 0
+    ;;
 *) echo "$usage" >&2; exit 2 ;;
 esac
+if [ "$shrink" -eq 1 ] && ! local_build; then
+    echo "$build does not send its version check to 127.0.0.1, which the launch needs: use the test build" >&2
+    exit 2
+fi
 
 # cp writes non-ASCII names as octal escapes outside a UTF-8 locale; both sides get the same one.
 LC_ALL=C.UTF-8
@@ -172,4 +193,10 @@ report() {
 }
 
 report >"$out"
+if local_build; then
+    echo >>"$out"
+    sh "$here/launch.sh" "$build" "$launch_rounds" >>"$out"
+else
+    printf '\nLaunch not measured: this build does not send its version check to 127.0.0.1.\n' >>"$out"
+fi
 cat "$out"

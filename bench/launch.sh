@@ -1,0 +1,97 @@
+#!/bin/sh
+# Times Varrel's launch against the smallest Qt Widgets program that shows a window, from exec to the first window on
+# screen, on a private Xvfb, and prints a Markdown section for bench/RESULTS.md.
+#   sh bench/launch.sh BUILD_DIR ROUNDS
+# The build must send its version check to 127.0.0.1 (as the test build does).
+set -eu
+
+usage="usage: sh bench/launch.sh BUILD_DIR ROUNDS"
+build=${1:?$usage}
+rounds=${2:?$usage}
+timer=$build/bin/varrel_bench_launch
+empty=$build/bin/varrel_bench_empty_window
+for file in "$timer" "$empty" "$build/bin/varrel"; do
+    [ -x "$file" ] || { echo "$file is missing: build it first" >&2; exit 2; }
+done
+# The launch is over before the version check would start, but the program must still never ask anyone but us.
+grep -q '^VARREL_VERSION_URL:STRING=http://127\.0\.0\.1[:/]' "$build/CMakeCache.txt" || {
+    echo "$build does not send its version check to 127.0.0.1: use the test build (scripts/test.sh)" >&2
+    exit 2
+}
+
+work=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# Two copies of the program's tree, the second with the marker that leaves out the startup window.
+for tree in plain marked; do
+    mkdir -p "$work/$tree/bin" "$work/$tree/Resources" "$work/$tree/translations"
+    cp "$build/bin/varrel" "$work/$tree/bin/"
+    cp "$build"/Resources/*.jpg "$work/$tree/Resources/"
+    cp "$build"/translations/*.qm "$work/$tree/translations/" 2>/dev/null || true
+done
+touch "$work/marked/Resources/parm"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+mkdir -m 0700 "$work/runtime"
+DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
+export DISPLAY QT_QPA_PLATFORM XDG_RUNTIME_DIR
+unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+samples=$work/samples
+: >"$samples"
+launch() { # NAME PROGRAM ROUND
+    line=$("$timer" "$2") || { echo "$2 showed no window" >&2; exit 1; }
+    [ "$3" -eq 0 ] || echo "$1 $line" >>"$samples"
+}
+# Round 0 warms the disk cache for all three and is not kept; then each round starts every program once in turn.
+round=0
+while [ "$round" -le "$rounds" ]; do
+    launch empty "$empty" "$round"
+    launch varrel "$work/plain/bin/varrel" "$round"
+    launch marked "$work/marked/bin/varrel" "$round"
+    round=$((round + 1))
+done
+
+summary() { # NAME: median, min and max in ms, and the title of the first window
+    awk -v name="$1" '$1 == name { sub("seconds=", "", $2); print $2 * 1000 }' "$samples" | sort -n |
+        awk '{ v[NR] = $1 } END { printf "%.1f %.1f %.1f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }'
+    awk -v name="$1" '$1 == name { sub("title=", "", $3); print " " $3; exit }' "$samples"
+}
+empty_figures=$(summary empty)
+varrel_figures=$(summary varrel)
+marked_figures=$(summary marked)
+
+echo "# Launch benchmark"
+echo
+echo "Run on $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores. Load average (1, 5, 15 min) before: $load_before;" \
+    "after: $(cut -d' ' -f1-3 /proc/loadavg). The machine is shared: other builds may have run at the same time."
+echo
+echo "From exec to the first window on screen: \`varrel_bench_launch\`, an X client of its own, starts the program and"
+echo "waits for the X server to map the program's first top-level window, then ends the program. Private Xvfb, no"
+echo "window manager, Qt's xcb platform. Every program is started once to warm the disk cache (not kept); then, $rounds"
+echo "times over, each of them is started once in turn, so all of them run from the same warm cache."
+echo
+echo "| program | first window | median, ms | min, ms | max, ms | median / empty window |"
+echo "|---|---|---:|---:|---:|---:|"
+printf '%s\n' "empty $empty_figures" "varrel $varrel_figures" "marked $marked_figures" |
+    awk 'NR == 1 { base = $2 }
+         { name = ($1 == "empty") ? "empty Qt Widgets window (`varrel_bench_empty_window`)" : \
+                  ($1 == "varrel") ? "Varrel" : "Varrel with the \"parm\" marker"
+           printf "| %s | %s | %.1f | %.1f | %.1f | %.2f |\n", name, $5, $2, $3, $4, $2 / base }'
+echo
+echo "| target | measured | met |"
+echo "|---|---|---|"
+printf '%s %s %s\n' "${empty_figures%% *}" "${varrel_figures%% *}" "${marked_figures%% *}" |
+    awk '{ worst = ($2 > $3 ? $2 : $3) / $1
+           printf "| Varrel ≤ 1.5 × the empty window (median) | %.2f × without the marker, %.2f × with it | %s |\n",
+                  $2 / $1, $3 / $1, worst <= 1.5 ? "yes" : "no" }'
