@@ -4,6 +4,8 @@
 
 // The resource pictures, loaded from the resources folder on first use and kept for the run. A picture that cannot
 // be loaded comes back null and is tried again on the next call, so every user must cope with a null image.
+// Where the device pixel ratio is above 1 the picture drawn at twice the size is used, with a device pixel ratio of
+// 2, so its logical size (deviceIndependentSize) is that of the 1x picture; size() counts device pixels.
 QImage buttonicon();
 QImage buttoniconmask();
 QImage iconaction();
