@@ -219,17 +219,18 @@ void Window1::takeFolder(int index, const QByteArray &taken)
 
 void Window1::describeSide(int index)
 {
+    // The label is named by what it shows, so that saying what is on screen finds it; its side is the description.
     // Screen readers get the plain path: the label's own text carries invisible break opportunities.
-    const QString side = folder[index]->accessibleName();
+    path[index]->setAccessibleDescription(folder[index]->accessibleName());
     if (m_fols[index].isEmpty()) {
         folder[index]->setAccessibleDescription(
             tr("No folder chosen yet. Press Space to choose one, or drop a folder here."));
-        path[index]->setAccessibleName(side + QStringLiteral(": ") + tr("none chosen"));
+        path[index]->setAccessibleName(path[index]->text());
         return;
     }
     const QString chosen = QFile::decodeName(m_fols[index]);
     folder[index]->setAccessibleDescription(tr("%1. Press Space to choose another folder.").arg(chosen));
-    path[index]->setAccessibleName(side + QStringLiteral(": ") + chosen);
+    path[index]->setAccessibleName(chosen);
 }
 
 void Window1::PushButton1_Action()

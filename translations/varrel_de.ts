@@ -89,10 +89,6 @@
         <translation>Noch kein Ordner gewählt. Drücken Sie die Leertaste, um einen auszuwählen, oder legen Sie hier einen Ordner ab.</translation>
     </message>
     <message>
-        <source>none chosen</source>
-        <translation>keiner gewählt</translation>
-    </message>
-    <message>
         <source>%1. Press Space to choose another folder.</source>
         <translation>%1. Drücken Sie die Leertaste, um einen anderen Ordner auszuwählen.</translation>
     </message>

@@ -7,6 +7,7 @@
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
 
+#include <QAccessible>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -45,6 +46,7 @@ private slots:
     void failedCopyReadsAsFailure();
     void oneCopyAtATime();
     void keyboardAndScreenReaderReachEveryControl();
+    void everyControlIsNamedByWhatItShows();
     void longPathsWrapAtSlashesFirst();
     void statusBarShowsTheLatestOutputWhileCopying();
 
@@ -377,6 +379,11 @@ void TestMainWindow::keyboardAndScreenReaderReachEveryControl()
     QCOMPARE(source->accessibleName(), QStringLiteral("Source folder"));
     QCOMPARE(label("folder_1")->accessibleName(), QStringLiteral("Destination folder"));
     QVERIFY(source->accessibleDescription().startsWith(QLatin1String("No folder chosen yet")));
+    // A path label is named by what it shows, its side kept in the description.
+    QCOMPARE(label("path_0")->accessibleName(), QStringLiteral("Drag the source folder here."));
+    QCOMPARE(label("path_0")->accessibleDescription(), QStringLiteral("Source folder"));
+    QCOMPARE(label("path_1")->accessibleName(), QStringLiteral("Drag the destination folder here."));
+    QCOMPARE(label("path_1")->accessibleDescription(), QStringLiteral("Destination folder"));
 
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
         QTest::keyClick(source, key);
@@ -384,8 +391,37 @@ void TestMainWindow::keyboardAndScreenReaderReachEveryControl()
     QTest::keyClick(source, Qt::Key_A);
     QCOMPARE(asked, 3);
     QVERIFY(source->accessibleDescription().startsWith(QFile::decodeName(chosen)));
-    QCOMPARE(label("path_0")->accessibleName(), QStringLiteral("Source folder: ") + QFile::decodeName(chosen));
+    QCOMPARE(label("path_0")->accessibleName(), QFile::decodeName(chosen));
+    QCOMPARE(label("path_0")->accessibleName(), shown(label("path_0")));
+    QCOMPARE(label("path_0")->accessibleDescription(), QStringLiteral("Source folder"));
     QVERIFY(!mergeButton()->accessibleDescription().isEmpty());
+}
+
+void TestMainWindow::everyControlIsNamedByWhatItShows()
+{
+    // What a screen reader or voice control gets as the name, against what the control shows, before and after the
+    // folders are chosen. The wells show pictures and the status bar's frame shows nothing of its own.
+    const auto check = [this] {
+        int named = 0;
+        for (QWidget *control : m_window->centralWidget()->findChildren<QWidget *>()) {
+            QString text;
+            if (const auto *label = qobject_cast<QLabel *>(control))
+                text = shown(label);
+            else if (const auto *button = qobject_cast<QPushButton *>(control))
+                text = button->text();
+            if (text.isEmpty())
+                continue;
+            const QString name = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
+            if (!name.contains(text))
+                return QStringLiteral("%1 shows \"%2\" but is named \"%3\"").arg(control->objectName(), text, name);
+            ++named;
+        }
+        return named == 4 ? QString() : QStringLiteral("%1 controls with text, not 4").arg(named);
+    };
+    QCOMPARE(check(), QString());
+    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(folder("source \xc3\xa4")))}));
+    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(folder("destination")))}));
+    QCOMPARE(check(), QString());
 }
 
 void TestMainWindow::longPathsWrapAtSlashesFirst()
