@@ -51,7 +51,7 @@ samples=$work/samples
 : >"$samples"
 launch() { # NAME PROGRAM ROUND
     line=$("$timer" "$2") || { echo "$2 showed no window" >&2; exit 1; }
-    [ "$3" -eq 0 ] || echo "$1 $line" >>"$samples"
+    [ "$3" -eq 0 ] || echo "$1 $3 $line" >>"$samples"
 }
 # Round 0 warms the disk cache for all three and is not kept; then each round starts every program once in turn.
 round=0
@@ -62,14 +62,17 @@ while [ "$round" -le "$rounds" ]; do
     round=$((round + 1))
 done
 
-summary() { # NAME: median, min and max in ms, and the title of the first window
-    awk -v name="$1" '$1 == name { sub("seconds=", "", $2); print $2 * 1000 }' "$samples" | sort -n |
-        awk '{ v[NR] = $1 } END { printf "%.1f %.1f %.1f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2, v[1], v[NR] }'
-    awk -v name="$1" '$1 == name { sub("title=", "", $3); print " " $3; exit }' "$samples"
-}
-empty_figures=$(summary empty)
-varrel_figures=$(summary varrel)
-marked_figures=$(summary marked)
+# One line per program: name, median, min and max in ms, the median of its per-round ratios to the empty window
+# (each round's programs ran back to back, so a ratio sees little of the load that shifts between rounds), and the
+# title of its first window.
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+for name in empty varrel marked; do
+    times=$(awk -v name="$name" '$1 == name { sub("seconds=", "", $3); print $3 * 1000 }' "$samples" | sort -n)
+    ratio=$(awk -v name="$name" '{ sub("seconds=", "", $3) } $1 == "empty" { base[$2] = $3 } $1 == name { t[$2] = $3 }
+                END { for (r in t) print t[r] / base[r] }' "$samples" | median)
+    title=$(awk -v name="$name" '$1 == name { sub("title=", "", $4); print $4; exit }' "$samples")
+    echo "$name $(echo "$times" | median) $(echo "$times" | head -n 1) $(echo "$times" | tail -n 1) $ratio $title"
+done >"$work/figures"
 
 echo "# Launch benchmark"
 echo
@@ -81,17 +84,15 @@ echo "waits for the X server to map the program's first top-level window, then e
 echo "window manager, Qt's xcb platform. Every program is started once to warm the disk cache (not kept); then, $rounds"
 echo "times over, each of them is started once in turn, so all of them run from the same warm cache."
 echo
-echo "| program | first window | median, ms | min, ms | max, ms | median / empty window |"
+echo "| program | first window | median, ms | min, ms | max, ms | Varrel / empty window, median of the rounds |"
 echo "|---|---|---:|---:|---:|---:|"
-printf '%s\n' "empty $empty_figures" "varrel $varrel_figures" "marked $marked_figures" |
-    awk 'NR == 1 { base = $2 }
-         { name = ($1 == "empty") ? "empty Qt Widgets window (`varrel_bench_empty_window`)" : \
-                  ($1 == "varrel") ? "Varrel" : "Varrel with the \"parm\" marker"
-           printf "| %s | %s | %.1f | %.1f | %.1f | %.2f |\n", name, $5, $2, $3, $4, $2 / base }'
+awk '{ name = ($1 == "empty") ? "empty Qt Widgets window (`varrel_bench_empty_window`)" : \
+              ($1 == "varrel") ? "Varrel" : "Varrel with the \"parm\" marker"
+       printf "| %s | %s | %.1f | %.1f | %.1f | %s |\n", name, $6, $2, $3, $4, ($1 == "empty") ? "1" : sprintf("%.2f", $5) }' \
+    "$work/figures"
 echo
 echo "| target | measured | met |"
 echo "|---|---|---|"
-printf '%s %s %s\n' "${empty_figures%% *}" "${varrel_figures%% *}" "${marked_figures%% *}" |
-    awk '{ worst = ($2 > $3 ? $2 : $3) / $1
-           printf "| Varrel ≤ 1.5 × the empty window (median) | %.2f × without the marker, %.2f × with it | %s |\n",
-                  $2 / $1, $3 / $1, worst <= 1.5 ? "yes" : "no" }'
+awk '$1 == "varrel" { plain = $5 } $1 == "marked" { marked = $5 }
+     END { printf "| Varrel ≤ 1.5 × the empty window | %.2f × without the marker, %.2f × with it | %s |\n",
+                  plain, marked, (plain <= 1.5 && marked <= 1.5) ? "yes" : "no" }' "$work/figures"

@@ -15,7 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 driver=$build/bin/varrel_bench_merge
 [ -x "$driver" ] || { echo "$driver is missing: build the varrel_bench_merge target first" >&2; exit 2; }
 local_build() { grep -q '^VARREL_VERSION_URL:STRING=http://127\.0\.0\.1[:/]' "$build/CMakeCache.txt"; }
-launch_rounds=21
+launch_rounds=31
 
 case ${2:-full} in
 --quick) pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 launch_rounds=1 ;;
