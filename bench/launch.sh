@@ -84,11 +84,12 @@ echo "waits for the X server to map the program's first top-level window, then e
 echo "window manager, Qt's xcb platform. Every program is started once to warm the disk cache (not kept); then, $rounds"
 echo "times over, each of them is started once in turn, so all of them run from the same warm cache."
 echo
-echo "| program | first window | median, ms | min, ms | max, ms | Varrel / empty window, median of the rounds |"
-echo "|---|---|---:|---:|---:|---:|"
-awk '{ name = ($1 == "empty") ? "empty Qt Widgets window (`varrel_bench_empty_window`)" : \
+echo "| program | first window | median, ms | min, ms | max, ms | / empty window, median of the rounds | min / empty's min |"
+echo "|---|---|---:|---:|---:|---:|---:|"
+awk '$1 == "empty" { fastest = $3 }
+     { name = ($1 == "empty") ? "empty Qt Widgets window (`varrel_bench_empty_window`)" : \
               ($1 == "varrel") ? "Varrel" : "Varrel with the \"parm\" marker"
-       printf "| %s | %s | %.1f | %.1f | %.1f | %s |\n", name, $6, $2, $3, $4, ($1 == "empty") ? "1" : sprintf("%.2f", $5) }' \
+       printf "| %s | %s | %.1f | %.1f | %.1f | %.2f | %.2f |\n", name, $6, $2, $3, $4, ($1 == "empty") ? 1 : $5, $3 / fastest }' \
     "$work/figures"
 echo
 echo "| target | measured | met |"
