@@ -1,6 +1,8 @@
 #include "dialogs/dialog_height.h"
 
 #include "core/fonts.h"
+#include "core/text_constants.h"
+#include "core/text_fit.h"
 
 #include <QFontMetricsF>
 #include <cmath>
@@ -10,6 +12,8 @@ namespace {
 constexpr double kLabelWidth = 280.0;
 constexpr double kLineHeight = 20.0;
 constexpr double kHeightWithoutText = 220.0;
+constexpr int kHeightWithoutLabel = 195;
+const Qt::Alignment kLabelAlignment = Qt::AlignHCenter | Qt::AlignTop;
 
 } // namespace
 
@@ -22,4 +26,16 @@ int dialogHeightForWidth(double measuredWidth)
 double measuredMessageWidth(const QString &message)
 {
     return QFontMetricsF(smallSystemFont()).horizontalAdvance(message);
+}
+
+bool messageFitsDialog(const QString &message)
+{
+    const int labelHeight = dialogHeightForWidth(measuredMessageWidth(message)) - kHeightWithoutLabel;
+    return textFitsBox(smallSystemFont(), QSize(int(kLabelWidth), labelHeight), kLabelAlignment, forDisplay(message));
+}
+
+bool fitsDialogLines(const QString &text, int lines)
+{
+    const QFont font = smallSystemFont();
+    return textFitsBox(font, QSize(int(kLabelWidth), heightOfLines(font, lines)), kLabelAlignment, text);
 }

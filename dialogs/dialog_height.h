@@ -8,3 +8,10 @@ int dialogHeightForWidth(double measuredWidth);
 
 // The message measured in the label's font as one run: line breaks are not honoured, so they add no height.
 double measuredMessageWidth(const QString &message);
+
+// Whether the whole message shows in the dialog's label at the height the dialog gives it: the estimate above can
+// fall short where lines break early.
+bool messageFitsDialog(const QString &message);
+
+// Whether text wraps into at most this many lines of the dialog's label.
+bool fitsDialogLines(const QString &text, int lines);

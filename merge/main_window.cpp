@@ -5,22 +5,27 @@
 #include "core/menu.h"
 #include "core/pictures.h"
 #include "core/text_constants.h"
+#include "dialogs/dialog_height.h"
 #include "dialogs/message_dialog.h"
 #include "merge/error_list_window.h"
 #include "merge/folder_target.h"
-#include "merge/logic/path_text.h"
+#include "merge/logic/confirmation_text.h"
+#include "merge/logic/folder_check.h"
+#include "merge/logic/output_lines.h"
+#include "merge/logic/shown_path.h"
 #include "merge/shell_copy.h"
+#include "merge/window_parts.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 
 using namespace gTavolenLanguageStrings;
 
@@ -31,47 +36,12 @@ QString idleText()
     return Window1::tr("Idle ...");
 }
 
+// The bar keeps a few of cp's latest lines, more than it can show, and shows what fits.
+const qsizetype kRecentLines = 8;
+
 QByteArray chooseFolderWithDialog(QWidget *parent)
 {
     return QFile::encodeName(QFileDialog::getExistingDirectory(parent));
-}
-
-// Acts on the mouse press itself, not on the release, and on Space or Return for those who use the keyboard.
-class PressFilter : public QObject
-{
-public:
-    PressFilter(QWidget *widget, std::function<void()> pressed) : QObject(widget), m_pressed(std::move(pressed))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)
-                return false;
-        } else if (event->type() != QEvent::MouseButtonPress) {
-            return false;
-        }
-        m_pressed();
-        return true;
-    }
-
-private:
-    std::function<void()> m_pressed;
-};
-
-QLabel *smallLabel(QWidget *parent, const QString &text, const QRect &geometry)
-{
-    auto *label = new QLabel(text, parent);
-    label->setGeometry(geometry);
-    label->setFont(smallSystemFont());
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 } // namespace
@@ -186,10 +156,10 @@ void Window1::createStatusBar()
 
     m_statusRefresh.setSingleShot(true);
     m_statusRefresh.setInterval(16);
-    connect(&m_statusRefresh, &QTimer::timeout, this, [this] { Label3->setText(m_latestOutput); });
+    connect(&m_statusRefresh, &QTimer::timeout, this, &Window1::showLatestOutput);
 
     Shell1 = new ShellCopy(this);
-    connect(Shell1, &ShellCopy::dataAvailable, this, &Window1::Shell1_DataAvailable);
+    connect(Shell1, &ShellCopy::linesRead, this, &Window1::Shell1_LinesRead);
     connect(Shell1, &ShellCopy::completed, this, &Window1::Shell1_Completed);
 }
 
@@ -210,11 +180,20 @@ void Window1::folder_MouseDown(int index)
 void Window1::takeFolder(int index, const QByteArray &taken)
 {
     m_fols[index] = taken;
-    path[index]->setText(wrappablePath(taken));
+    showPath(index);
     describeSide(index);
     // One copy at a time: a selection made while a copy runs only prepares the next one.
     if (!m_fols[0].isEmpty() && !m_fols[1].isEmpty() && !Shell1->isRunning())
         PushButton1->setEnabled(true);
+}
+
+void Window1::showPath(int index)
+{
+    // Two folders that differ only deep inside must not look alike: the first and the last name always show.
+    path[index]->setText(shownPath(m_fols[index], fitsIn(path[index])));
+    const QString whole = QFile::decodeName(m_fols[index]);
+    path[index]->setToolTip(Qt::convertFromPlainText(whole, Qt::WhiteSpaceNoWrap));
+    path[index]->setAccessibleDescription(whole);
 }
 
 void Window1::describeSide(int index)
@@ -235,47 +214,84 @@ void Window1::describeSide(int index)
 
 void Window1::PushButton1_Action()
 {
-    if (!Global_Dialog(kText_CannotBeUndone(), kCaption_Start(), kCaption_Cancel()))
+    // Told at once, before the question: cp would copy the source into itself or onto itself.
+    const CopyExit clash = folderClash(m_fols[0], m_fols[1]);
+    if (clash != CopySucceeded) {
+        showOutcome(failureText(clash, QProcess::NormalExit, QString()), nullptr);
+        return;
+    }
+    if (!Global_Dialog(confirmation(), kCaption_Start(), kCaption_Cancel()))
         return;
     PushButton1->setEnabled(false);
+    m_recentOutput.clear();
     Shell1->start(m_fols[0], m_fols[1]);
 }
 
-void Window1::Shell1_DataAvailable(const QString &chunk)
+QString Window1::confirmation() const
 {
+    return confirmationText(
+        kText_CannotBeUndone(), m_fols[0], m_fols[1], [](const QString &text) { return fitsDialogLines(text, 2); },
+        &messageFitsDialog);
+}
+
+void Window1::Shell1_LinesRead(const QStringList &lines)
+{
+    m_recentOutput += lines.mid(qMax<qsizetype>(0, lines.size() - kRecentLines));
+    m_recentOutput.remove(0, qMax<qsizetype>(0, m_recentOutput.size() - kRecentLines));
     // cp can print thousands of lines a second; laying out each one would slow the copy and stall the window.
-    // The bar shows the latest chunk at most once a frame.
-    m_latestOutput = chunk;
+    // The bar shows the latest lines at most once a frame.
     if (!m_statusRefresh.isActive())
         m_statusRefresh.start();
+}
+
+void Window1::showLatestOutput()
+{
+    showStatus(latestLinesThatFit(m_recentOutput, fitsIn(Label3)));
+}
+
+void Window1::showStatus(const QString &text)
+{
+    Label3->setText(text);
+    Rectangle1->setAccessibleDescription(text);
 }
 
 void Window1::Shell1_Completed(bool succeeded, const QString &failure)
 {
     m_statusRefresh.stop();
-    m_latestOutput.clear();
+    m_recentOutput.clear();
     PushButton1->setEnabled(true);
-    Label3->setText(succeeded ? idleText() : failure);
-    m_lastFailure = failure;
-    Rectangle1->setCursor(succeeded ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    Rectangle1->setAccessibleDescription(
-        succeeded ? idleText() : failure + QLatin1Char(' ') + tr("Press Return to list what failed."));
-    if (m_errorWindow)
-        m_errorWindow->setErrors(Shell1->errors(), m_lastFailure);
+    showOutcome(succeeded ? QString() : failure, Shell1->errors());
     emit copyFinished(succeeded);
     if (m_closeWhenCopied)
         close();
+}
+
+void Window1::showOutcome(const QString &failure, std::shared_ptr<const ErrorLog> errors)
+{
+    m_lastFailure = failure;
+    m_lastErrors = failure.isEmpty() ? nullptr : std::move(errors);
+    showStatus(failure.isEmpty() ? idleText() : failure);
+    Rectangle1->setCursor(failure.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    if (!failure.isEmpty())
+        Rectangle1->setAccessibleDescription(failure + QLatin1Char(' ') + tr("Press Return to list what failed."));
+    if (!m_errorWindow || m_errorWindow->isClosed())
+        return;
+    // A list left open must not go on showing failures that the latest merge no longer has.
+    if (failure.isEmpty())
+        m_errorWindow->close();
+    else
+        m_errorWindow->setErrors(m_lastErrors, m_lastFailure);
 }
 
 void Window1::showErrors()
 {
     if (m_lastFailure.isEmpty())
         return;
-    if (!m_errorWindow) {
+    if (!m_errorWindow || m_errorWindow->isClosed()) {
         m_errorWindow = new ErrorListWindow(this);
         m_errorWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
-    m_errorWindow->setErrors(Shell1->errors(), m_lastFailure);
+    m_errorWindow->setErrors(m_lastErrors, m_lastFailure);
     m_errorWindow->show();
     m_errorWindow->raise();
     m_errorWindow->activateWindow();

@@ -5,8 +5,10 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 
 class ErrorListWindow;
+class ErrorLog;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -47,10 +49,15 @@ private:
 
     void folder_MouseDown(int index);
     void takeFolder(int index, const QByteArray &taken);
+    void showPath(int index);
     void describeSide(int index);
     void PushButton1_Action();
-    void Shell1_DataAvailable(const QString &chunk);
+    QString confirmation() const;
+    void Shell1_LinesRead(const QStringList &lines);
+    void showLatestOutput();
+    void showStatus(const QString &text);
     void Shell1_Completed(bool succeeded, const QString &failure);
+    void showOutcome(const QString &failure, std::shared_ptr<const ErrorLog> errors);
     void showErrors();
 
     QWidget *m_content = nullptr;
@@ -64,8 +71,9 @@ private:
     std::array<QByteArray, 2> m_fols;
     FolderChooser m_chooseFolder;
     bool m_closeWhenCopied = false;
-    QString m_latestOutput;
+    QStringList m_recentOutput; // the latest whole lines of the running copy
     QTimer m_statusRefresh;
     QString m_lastFailure; // empty after a merge that succeeded
+    std::shared_ptr<const ErrorLog> m_lastErrors;
     QPointer<ErrorListWindow> m_errorWindow;
 };

@@ -1,6 +1,10 @@
 #include "merge/shell_copy.h"
 
 #include "merge/logic/copy_command.h"
+#include "merge/logic/error_log.h"
+#include "merge/logic/output_lines.h"
+
+#include <utility>
 
 namespace {
 
@@ -11,7 +15,7 @@ QString withErrorLine(const QString &text, const QString &lastErrorLine)
 
 } // namespace
 
-ShellCopy::ShellCopy(QObject *parent) : QObject(parent)
+ShellCopy::ShellCopy(QObject *parent) : QObject(parent), m_errors(std::make_shared<ErrorLog>())
 {
     connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { readOutput(QProcess::StandardOutput); });
     connect(&m_process, &QProcess::readyReadStandardError, this, [this] { readOutput(QProcess::StandardError); });
@@ -28,9 +32,9 @@ void ShellCopy::start(const QByteArray &source, const QByteArray &destination)
 {
     if (isRunning())
         return;
-    m_errors.clear();
-    m_outputDecoder.resetState();
-    m_errorDecoder.resetState();
+    m_errors = std::make_shared<ErrorLog>();
+    m_output = {};
+    m_errorOutput = {};
     const CopyCommand command = copyCommand(source, destination, m_shell);
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
     m_process.start(command.program, command.arguments);
@@ -44,22 +48,35 @@ bool ShellCopy::isRunning() const
 void ShellCopy::readOutput(QProcess::ProcessChannel channel)
 {
     m_process.setReadChannel(channel);
-    QStringDecoder &decoder = channel == QProcess::StandardError ? m_errorDecoder : m_outputDecoder;
-    const QString chunk = decoder.decode(m_process.readAll());
-    if (chunk.isEmpty())
+    Channel &read = channel == QProcess::StandardError ? m_errorOutput : m_output;
+    const OutputLines cut = cutLines(read.rest, read.decoder.decode(m_process.readAll()));
+    read.rest = cut.rest;
+    takeLines(channel, cut.lines);
+}
+
+void ShellCopy::takeLines(QProcess::ProcessChannel channel, const QStringList &lines)
+{
+    if (lines.isEmpty())
         return;
-    if (channel == QProcess::StandardError)
-        m_errors.addText(chunk);
-    emit dataAvailable(chunk);
+    if (channel == QProcess::StandardError) {
+        for (const QString &line : lines)
+            m_errors->addLine(line);
+    }
+    emit linesRead(lines);
 }
 
 void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)
 {
     readOutput(QProcess::StandardOutput);
     readOutput(QProcess::StandardError);
-    m_errors.finish();
+    // A last line without its line break is still a line.
+    for (const auto channel : {QProcess::StandardOutput, QProcess::StandardError}) {
+        Channel &read = channel == QProcess::StandardError ? m_errorOutput : m_output;
+        if (!read.rest.isEmpty())
+            takeLines(channel, {std::exchange(read.rest, QString())});
+    }
     const bool succeeded = status == QProcess::NormalExit && exitCode == CopySucceeded;
-    emit completed(succeeded, succeeded ? QString() : failureText(exitCode, status, m_errors.lastLine().trimmed()));
+    emit completed(succeeded, succeeded ? QString() : failureText(exitCode, status, m_errors->lastLine().trimmed()));
 }
 
 void ShellCopy::failToStart(QProcess::ProcessError error)
@@ -79,6 +96,10 @@ QString failureText(int exitCode, QProcess::ExitStatus status, const QString &la
         return ShellCopy::tr("Merge failed: the source folder no longer exists.");
     case DestinationNotFolder:
         return ShellCopy::tr("Merge failed: the destination is no longer a folder. Nothing was copied.");
+    case SameFolder:
+        return ShellCopy::tr("Merge refused: source and destination are the same folder. Nothing was copied.");
+    case DestinationInsideSource:
+        return ShellCopy::tr("Merge refused: the destination lies inside the source folder. Nothing was copied.");
     case NothingToCopy:
         return ShellCopy::tr("Nothing to copy: the source folder is empty (names beginning with a dot are skipped).");
     default:

@@ -4,7 +4,9 @@
 #include <QProcess>
 #include <QStringDecoder>
 
-#include "merge/logic/error_log.h"
+#include <memory>
+
+class ErrorLog;
 
 // Runs the copy command as a child process and reports its output and how it ended. The status text of a failure
 // names what went wrong, with cp's last error line where there is one.
@@ -21,24 +23,32 @@ public:
     void start(const QByteArray &source, const QByteArray &destination);
     bool isRunning() const;
     qint64 processId() const { return m_process.processId(); }
-    // cp's error lines of the latest copy.
-    const ErrorLog &errors() const { return m_errors; }
+    // cp's error lines of the latest copy; each copy starts a new log, so one kept from before stays as it was.
+    std::shared_ptr<const ErrorLog> errors() const { return m_errors; }
 
 signals:
-    void dataAvailable(const QString &chunk);
+    // Whole lines of output or errors as they arrive: a line that a read cut short comes with the next read.
+    void linesRead(const QStringList &lines);
     void completed(bool succeeded, const QString &failure);
 
 private:
+    // Each channel decodes and cuts across reads: a read may end inside a line and inside a UTF-8 character.
+    struct Channel
+    {
+        QStringDecoder decoder{QStringDecoder::Utf8};
+        QString rest;
+    };
+
     void readOutput(QProcess::ProcessChannel channel);
+    void takeLines(QProcess::ProcessChannel channel, const QStringList &lines);
     void finish(int exitCode, QProcess::ExitStatus status);
     void failToStart(QProcess::ProcessError error);
 
     QProcess m_process;
     QString m_shell = QStringLiteral("/bin/sh");
-    ErrorLog m_errors;
-    // One per channel and kept across reads: a read may end inside a UTF-8 character.
-    QStringDecoder m_outputDecoder{QStringDecoder::Utf8};
-    QStringDecoder m_errorDecoder{QStringDecoder::Utf8};
+    std::shared_ptr<ErrorLog> m_errors;
+    Channel m_output;
+    Channel m_errorOutput;
 };
 
 // The status line for a copy that ended with this exit, given cp's last error line.

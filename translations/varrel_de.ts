@@ -2,6 +2,16 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>ErrorListModel</name>
+    <message numerus="yes">
+        <source>... %n more line(s) could not be kept: the temporary folder is full or cannot be written.</source>
+        <translation>
+            <numerusform>... %n weitere Zeile konnte nicht aufbewahrt werden: Der temporäre Ordner ist voll oder nicht beschreibbar.</numerusform>
+            <numerusform>... %n weitere Zeilen konnten nicht aufbewahrt werden: Der temporäre Ordner ist voll oder nicht beschreibbar.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ErrorListWindow</name>
     <message>
         <source>What failed - Varrel</source>
@@ -15,12 +25,17 @@
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
-    <message numerus="yes">
-        <source>... %n line(s) left out ...</source>
-        <translation>
-            <numerusform>... %n Zeile ausgelassen ...</numerusform>
-            <numerusform>... %n Zeilen ausgelassen ...</numerusform>
-        </translation>
+    <message>
+        <source>Save the list of what failed</source>
+        <translation>Fehlerliste speichern</translation>
+    </message>
+    <message>
+        <source>Save...</source>
+        <translation>Speichern...</translation>
+    </message>
+    <message>
+        <source>The list could not be saved in %1: %2</source>
+        <translation>Die Liste konnte nicht in %1 gespeichert werden: %2</translation>
     </message>
 </context>
 <context>
@@ -52,6 +67,14 @@
     <message>
         <source>Merge failed: %1</source>
         <translation>Zusammenführen fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Merge refused: source and destination are the same folder. Nothing was copied.</source>
+        <translation>Zusammenführen abgelehnt: Quelle und Ziel sind derselbe Ordner. Es wurde nichts kopiert.</translation>
+    </message>
+    <message>
+        <source>Merge refused: the destination lies inside the source folder. Nothing was copied.</source>
+        <translation>Zusammenführen abgelehnt: Das Ziel liegt im Quellordner. Es wurde nichts kopiert.</translation>
     </message>
 </context>
 <context>
@@ -99,6 +122,10 @@
     <message>
         <source>Idle ...</source>
         <translation>Bereit ...</translation>
+    </message>
+    <message>
+        <source>Everything in “%1” will be copied into “%2”.</source>
+        <translation>Alles in „%1“ wird nach „%2“ kopiert.</translation>
     </message>
 </context>
 <context>

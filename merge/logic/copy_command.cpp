@@ -1,5 +1,8 @@
 #include "merge/logic/copy_command.h"
 
+#include "merge/logic/folder_check.h"
+#include "merge/logic/path_text.h"
+
 #include <QMimeData>
 #include <QUrl>
 
@@ -10,15 +13,29 @@ namespace {
 // $1 and $2 are the escaped source and destination; a path without escapes is taken as it is, which spares a
 // subshell. The "_" guard keeps a trailing newline of a path, which command substitution would strip. -t makes cp
 // refuse a destination that is not an existing folder, where it would otherwise create or overwrite it as a copy of
-// a single source entry.
+// a single source entry. The folders are compared once more by their canonical paths right before cp, since they may
+// have changed since they were checked: a destination inside the source would receive copies of itself.
 const char *const copyScript = R"(src=$1 dst=$2
 case $src in *\\*) src=$(printf '%b_' "$src"); src=${src%_} ;; esac
 case $dst in *\\*) dst=$(printf '%b_' "$dst"); dst=${dst%_} ;; esac
 [ -d "$src" ] || exit 3
 [ -d "$dst" ] || exit 5
+s=$(cd -P -- "$src" 2>/dev/null && pwd -P && echo _) && d=$(cd -P -- "$dst" 2>/dev/null && pwd -P && echo _) && {
+    s=${s%?_} d=${d%?_}
+    [ "$s" != "$d" ] || exit 6
+    case ${d%/}/ in "${s%/}"/*) exit 7 ;; esac
+}
 set -- "$src"/*
 [ -e "$1" ] || [ -L "$1" ] || exit 4
 exec cp -R -v -t "$dst" -- "$@")";
+
+bool isSameEntry(const QByteArray &one, const QByteArray &other)
+{
+    struct stat first;
+    struct stat second;
+    return ::stat(one.constData(), &first) == 0 && ::stat(other.constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 bool isUtf8Locale(const QString &name)
 {
@@ -79,9 +96,15 @@ QByteArray folderFromMimeData(const QMimeData *mime)
     const QUrl first = mime->urls().constFirst();
     if (!first.isLocalFile())
         return {};
+    // A host names a share on another machine; the same path here would be some other folder.
+    const QString host = first.host();
+    if (!host.isEmpty() && host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return {};
     // The encoded path keeps bytes that are not UTF-8 as percent escapes, where toLocalFile() would lose them.
-    QByteArray path = QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1());
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    return isFolder(path) ? path : QByteArray();
+    const QByteArray dropped = QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1());
+    if (!isFolder(dropped))
+        return {};
+    // Where ".." follows a symbolic link the plain reading names another folder; the canonical path names this one.
+    const QByteArray plain = withoutDotSegments(dropped);
+    return isSameEntry(plain, dropped) ? plain : canonicalPath(dropped);
 }

@@ -21,6 +21,8 @@ enum CopyExit
     SourceNotFolder = 3,
     NothingToCopy = 4,
     DestinationNotFolder = 5,
+    SameFolder = 6,
+    DestinationInsideSource = 7,
 };
 
 // "cp -R -v SOURCE/* DESTINATION" through a POSIX shell. The two paths travel as positional parameters, never as

@@ -1,66 +1,57 @@
 #include "merge/logic/error_log.h"
 
-#include <QCoreApplication>
+#include <QDir>
 
-ErrorLog::ErrorLog(qsizetype keepFirst, qsizetype keepLast) : m_keepFirst(keepFirst), m_keepLast(keepLast)
+ErrorLog::ErrorLog() : m_file(QDir::temp().filePath(QStringLiteral("varrel-errors-XXXXXX")))
 {}
-
-void ErrorLog::clear()
-{
-    m_first.clear();
-    m_last.clear();
-    m_omitted = 0;
-    m_partial.clear();
-}
-
-void ErrorLog::addText(const QString &chunk)
-{
-    qsizetype start = 0;
-    for (qsizetype end = chunk.indexOf(QLatin1Char('\n')); end >= 0; end = chunk.indexOf(QLatin1Char('\n'), start)) {
-        addLine(m_partial + chunk.mid(start, end - start));
-        m_partial.clear();
-        start = end + 1;
-    }
-    m_partial += chunk.mid(start);
-}
-
-void ErrorLog::finish()
-{
-    if (!m_partial.isEmpty())
-        addLine(m_partial);
-    m_partial.clear();
-}
-
-QString ErrorLog::lastLine() const
-{
-    if (!m_last.empty())
-        return m_last.back();
-    return m_first.isEmpty() ? QString() : m_first.constLast();
-}
 
 void ErrorLog::addLine(const QString &line)
 {
     if (line.trimmed().isEmpty())
         return;
-    if (m_first.size() < m_keepFirst) {
-        m_first << line;
+    m_lastLine = line;
+    if (!m_file.isOpen() && !m_file.open()) {
+        ++m_lost;
         return;
     }
-    m_last.push_back(line);
-    if (qsizetype(m_last.size()) > m_keepLast) {
-        m_last.pop_front();
-        ++m_omitted;
+    const QByteArray bytes = line.toUtf8() + '\n';
+    if ((m_file.pos() != m_size && !m_file.seek(m_size)) || m_file.write(bytes) != bytes.size()) {
+        // Nothing half-written counts: the next line starts where this one would have.
+        ++m_lost;
+        return;
     }
+    if (bytes.size() > m_longestBytes) {
+        m_longestBytes = bytes.size();
+        m_longest = m_starts.size();
+    }
+    m_starts << m_size;
+    m_size += bytes.size();
 }
 
-QString errorListText(const ErrorLog &errors, const QString &failure)
+qint64 ErrorLog::endOf(qsizetype index) const
 {
-    if (errors.isEmpty())
-        return failure;
-    QStringList lines = errors.firstLines();
-    if (errors.omitted() > 0)
-        lines << QCoreApplication::translate("ErrorListWindow", "... %n line(s) left out ...", nullptr,
-                                             int(errors.omitted()));
-    lines << errors.lastLines();
-    return lines.join(QLatin1Char('\n'));
+    return index + 1 < m_starts.size() ? m_starts.at(index + 1) : m_size;
+}
+
+QString ErrorLog::line(qsizetype index) const
+{
+    if (index < 0 || index >= m_starts.size() || !m_file.seek(m_starts.at(index)))
+        return {};
+    const QByteArray bytes = m_file.read(endOf(index) - m_starts.at(index));
+    return QString::fromUtf8(bytes.endsWith('\n') ? bytes.chopped(1) : bytes);
+}
+
+bool ErrorLog::writeTo(QIODevice &device) const
+{
+    if (isEmpty())
+        return true;
+    if (!m_file.seek(0))
+        return false;
+    for (qint64 left = m_size; left > 0;) {
+        const QByteArray block = m_file.read(qMin<qint64>(left, 1 << 16));
+        if (block.isEmpty() || device.write(block) != block.size())
+            return false;
+        left -= block.size();
+    }
+    return true;
 }

@@ -1,38 +1,45 @@
 #pragma once
 
-#include <QStringList>
-#include <deque>
+#include <QList>
+#include <QString>
+#include <QTemporaryFile>
 
-// The error lines of one copy, in the order they came. Memory stays bounded however much cp complains: past the
-// limits only the first and the last lines are kept, with a count of those left out between them.
+class QIODevice;
+
+// The error lines of one copy, in the order they came, every one of them. The lines live in a temporary file that
+// is removed with the log; memory holds only where each line starts, so a copy that fails a million times costs a
+// few megabytes, not the text.
 class ErrorLog
 {
 public:
-    explicit ErrorLog(qsizetype keepFirst = 1000, qsizetype keepLast = 1000);
+    ErrorLog();
+    ErrorLog(const ErrorLog &) = delete;
+    ErrorLog &operator=(const ErrorLog &) = delete;
 
-    void clear();
-    // Takes output as it arrives; a line split across chunks is joined.
-    void addText(const QString &chunk);
-    // Takes a last line that did not end in a line break.
-    void finish();
-
-    bool isEmpty() const { return m_first.isEmpty(); }
-    QStringList firstLines() const { return m_first; }
-    QStringList lastLines() const { return {m_last.begin(), m_last.end()}; }
-    qsizetype omitted() const { return m_omitted; }
-    QString lastLine() const;
-
-private:
+    // Blank lines are passed over.
     void addLine(const QString &line);
 
-    qsizetype m_keepFirst;
-    qsizetype m_keepLast;
-    QStringList m_first;
-    std::deque<QString> m_last;
-    qsizetype m_omitted = 0;
-    QString m_partial;
-};
+    qsizetype lineCount() const { return m_starts.size(); }
+    bool isEmpty() const { return m_starts.isEmpty(); }
+    // Read from the file each time.
+    QString line(qsizetype index) const;
+    QString lastLine() const { return m_lastLine; }
+    // The line with the most bytes, by which a list can size its rows.
+    qsizetype longestLine() const { return m_longest; }
+    // Lines the file could not take, for instance on a full disk.
+    qsizetype lostLines() const { return m_lost; }
 
-// The lines as the error list shows them, with a note where lines were left out; the failure text alone when cp
-// printed no error of its own.
-QString errorListText(const ErrorLog &errors, const QString &failure);
+    // Writes every line, each ended by a line break.
+    bool writeTo(QIODevice &device) const;
+
+private:
+    qint64 endOf(qsizetype index) const;
+
+    mutable QTemporaryFile m_file;
+    QList<qint64> m_starts;
+    qint64 m_size = 0;
+    qsizetype m_longest = -1;
+    qint64 m_longestBytes = 0;
+    qsizetype m_lost = 0;
+    QString m_lastLine;
+};

@@ -1,5 +1,6 @@
 #include "merge/logic/path_text.h"
 
+#include <QByteArrayList>
 #include <QFile>
 #include <QStringList>
 
@@ -11,8 +12,12 @@ const int longName = 24; // characters; about what fits on one line of a path la
 
 QString wrappablePath(const QByteArray &folder)
 {
+    return wrappableText(QFile::decodeName(folder));
+}
+
+QString wrappableText(const QString &text)
+{
     // Break after each slash; a name too long for a line may also break between any two of its characters.
-    const QString text = QFile::decodeName(folder);
     const QChar breakHere(0x200B);
     QString wrappable;
     wrappable.reserve(text.size() * 2);
@@ -31,4 +36,20 @@ QString wrappablePath(const QByteArray &folder)
         }
     }
     return wrappable;
+}
+
+QByteArray withoutDotSegments(const QByteArray &path)
+{
+    QList<QByteArray> kept;
+    for (const QByteArray &name : path.split('/')) {
+        if (name.isEmpty() || name == ".")
+            continue;
+        if (name == "..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept << name;
+    }
+    return '/' + kept.join('/');
 }

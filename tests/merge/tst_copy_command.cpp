@@ -1,4 +1,6 @@
 #include "merge/logic/copy_command.h"
+#include "merge/logic/folder_check.h"
+#include "merge/logic/path_text.h"
 #include "support/raw_files.h"
 
 #include <QDir>
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <unistd.h>
 
 class TestCopyCommand : public QObject
 {
@@ -19,10 +23,18 @@ private slots:
     void hostileNamesReachCpAsOneArgument();
     void refusesWhatCannotBeMerged_data();
     void refusesWhatCannotBeMerged();
+    void refusesToCopyAFolderIntoItself_data();
+    void refusesToCopyAFolderIntoItself();
+    void canonicalPathsClash_data();
+    void canonicalPathsClash();
     void childGetsUtf8Locale_data();
     void childGetsUtf8Locale();
     void dragGivesFirstFolderOnly_data();
     void dragGivesFirstFolderOnly();
+    void dropTakesLocalFoldersByTheirPlainPath_data();
+    void dropTakesLocalFoldersByTheirPlainPath();
+    void dotSegmentsAreResolved_data();
+    void dotSegmentsAreResolved();
 
 private:
     struct Run
@@ -147,6 +159,69 @@ void TestCopyCommand::refusesWhatCannotBeMerged()
         QCOMPARE(readFile(destination), destinationFile);
 }
 
+void TestCopyCommand::refusesToCopyAFolderIntoItself_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("destination");
+    QTest::addColumn<int>("exitCode");
+    // The source's name is one the shell would read as a pattern, were it not quoted.
+    QTest::newRow("same folder") << QByteArray("src [ab]*") << QByteArray("src [ab]*") << int(SameFolder);
+    QTest::newRow("same folder through a link")
+        << QByteArray("src [ab]*") << QByteArray("link to src") << int(SameFolder);
+    QTest::newRow("destination inside the source")
+        << QByteArray("src [ab]*") << QByteArray("src [ab]*/sub") << int(DestinationInsideSource);
+    QTest::newRow("deeper inside") << QByteArray("src [ab]*") << QByteArray("src [ab]*/sub/deeper")
+                                   << int(DestinationInsideSource);
+    QTest::newRow("inside through a link")
+        << QByteArray("src [ab]*") << QByteArray("link to sub") << int(DestinationInsideSource);
+    QTest::newRow("a sibling that starts alike")
+        << QByteArray("src [ab]*") << QByteArray("src [ab]*-other") << int(CopySucceeded);
+    QTest::newRow("source inside the destination")
+        << QByteArray("src [ab]*/sub") << QByteArray("src [ab]*") << int(CopySucceeded);
+}
+
+void TestCopyCommand::refusesToCopyAFolderIntoItself()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, destination);
+    QFETCH(int, exitCode);
+    QTemporaryDir root;
+    const QByteArray base = QFile::encodeName(root.path()) + '/';
+    QVERIFY(makeFolder(base + "src [ab]*") && makeFolder(base + "src [ab]*/sub") &&
+            makeFolder(base + "src [ab]*/sub/deeper") && makeFolder(base + "src [ab]*-other"));
+    QVERIFY(writeFile(base + "src [ab]*/a.txt", "a") && writeFile(base + "src [ab]*/sub/b.txt", "b"));
+    QVERIFY(::symlink("src [ab]*", (base + "link to src").constData()) == 0);
+    QVERIFY(::symlink("src [ab]*/sub", (base + "link to sub").constData()) == 0);
+
+    // Told before the question is asked, and again right before cp, by the same rule.
+    QCOMPARE(int(folderClash(base + source, base + destination)), exitCode);
+    QCOMPARE(runCopy(base + source, base + destination, root.path()).exitCode, exitCode);
+    if (exitCode != CopySucceeded) {
+        QCOMPARE(entryCount(base + "src [ab]*"), 2);
+        QCOMPARE(entryCount(base + "src [ab]*/sub"), 2);
+    }
+}
+
+void TestCopyCommand::canonicalPathsClash_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("destination");
+    QTest::addColumn<int>("clash");
+    QTest::newRow("same") << QByteArray("/a") << QByteArray("/a") << int(SameFolder);
+    QTest::newRow("inside") << QByteArray("/a") << QByteArray("/a/b") << int(DestinationInsideSource);
+    QTest::newRow("prefix of a name") << QByteArray("/a") << QByteArray("/ab") << int(CopySucceeded);
+    QTest::newRow("root holds everything") << QByteArray("/") << QByteArray("/x") << int(DestinationInsideSource);
+    QTest::newRow("parent as destination") << QByteArray("/a/b") << QByteArray("/a") << int(CopySucceeded);
+}
+
+void TestCopyCommand::canonicalPathsClash()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, destination);
+    QFETCH(int, clash);
+    QCOMPARE(int(canonicalClash(source, destination)), clash);
+}
+
 void TestCopyCommand::childGetsUtf8Locale_data()
 {
     QTest::addColumn<QStringList>("variables");
@@ -210,6 +285,63 @@ void TestCopyCommand::dragGivesFirstFolderOnly()
     text.setText(QFile::decodeName(paths.constFirst()));
     QCOMPARE(folderFromMimeData(&text), QByteArray());
     removeTree(base);
+}
+
+void TestCopyCommand::dropTakesLocalFoldersByTheirPlainPath_data()
+{
+    QTest::addColumn<QByteArray>("url"); // %1 stands for the test's folder, ending in a slash
+    QTest::addColumn<QByteArray>("taken");
+    QTest::newRow("no host") << QByteArray("file://%1dir") << QByteArray("dir");
+    QTest::newRow("localhost") << QByteArray("file://localhost%1dir") << QByteArray("dir");
+    QTest::newRow("localhost in capitals") << QByteArray("file://LocalHost%1dir") << QByteArray("dir");
+    QTest::newRow("another host") << QByteArray("file://otherhost%1dir") << QByteArray();
+    QTest::newRow("another host, by address") << QByteArray("file://192.0.2.7%1dir") << QByteArray();
+    QTest::newRow("dot segments") << QByteArray("file://%1dir/./../dir/.") << QByteArray("dir");
+    QTest::newRow("doubled slashes") << QByteArray("file://%1/dir//") << QByteArray("dir");
+    QTest::newRow("name not utf-8, with dot segments") << QByteArray("file://%1%FF%FEdir/../%FF%FEdir/./")
+                                                       << QByteArray("\xff\xfe"
+                                                                     "dir");
+    QTest::newRow("dot-dot after a link leads where the link points")
+        << QByteArray("file://%1link/../x") << QByteArray("a/x");
+}
+
+void TestCopyCommand::dropTakesLocalFoldersByTheirPlainPath()
+{
+    QFETCH(QByteArray, url);
+    QFETCH(QByteArray, taken);
+    QTemporaryDir root;
+    const QByteArray base = QFile::encodeName(QDir(root.path()).canonicalPath()) + '/';
+    for (const QByteArray name : {"dir",
+                                  "\xff\xfe"
+                                  "dir",
+                                  "x", "a", "a/b", "a/x"})
+        QVERIFY(makeFolder(base + name));
+    QVERIFY(::symlink("a/b", (base + "link").constData()) == 0);
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromEncoded(QByteArray(url).replace("%1", base.toPercentEncoding("/")))});
+    QCOMPARE(folderFromMimeData(&mime), taken.isEmpty() ? QByteArray() : base + taken);
+    removeTree(base);
+}
+
+void TestCopyCommand::dotSegmentsAreResolved_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("plain");
+    QTest::newRow("plain already") << QByteArray("/a/b") << QByteArray("/a/b");
+    QTest::newRow("dots and doubled slashes") << QByteArray("/a/./b//c/") << QByteArray("/a/b/c");
+    QTest::newRow("dot-dot") << QByteArray("/a/b/../c") << QByteArray("/a/c");
+    QTest::newRow("dot-dot above the root") << QByteArray("/../../a") << QByteArray("/a");
+    QTest::newRow("names that only start with dots") << QByteArray("/...a/..b/.c") << QByteArray("/...a/..b/.c");
+    QTest::newRow("bytes that are not utf-8") << QByteArray("/\xff/./\xfe") << QByteArray("/\xff/\xfe");
+    QTest::newRow("root") << QByteArray("/..") << QByteArray("/");
+}
+
+void TestCopyCommand::dotSegmentsAreResolved()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, plain);
+    QCOMPARE(withoutDotSegments(path), plain);
 }
 
 QTEST_GUILESS_MAIN(TestCopyCommand)

@@ -1,52 +1,103 @@
-#include "merge/error_list_window.h"
+#include "merge/logic/error_list_model.h"
 #include "merge/logic/error_log.h"
+#include "support/scoped_environment.h"
 
+#include <QBuffer>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <malloc.h>
+
+namespace {
+
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+QString failureLine(int number)
+{
+    return QStringLiteral("cp: cannot create regular file '/srv/destination/folder/file-%1.txt': Permission denied")
+        .arg(number);
+}
+
+} // namespace
 
 class TestErrorLog : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void joinsLinesSplitAcrossChunks();
-    void keepsFirstAndLastLinesPastTheBound();
-    void listNamesWhatWasLeftOut();
+    void keepsEveryLineOutsideMemory();
+    void listsEveryLineAndTheFailureAlone();
+    void countsLinesItCouldNotKeep();
 };
 
-void TestErrorLog::joinsLinesSplitAcrossChunks()
+void TestErrorLog::keepsEveryLineOutsideMemory()
 {
-    ErrorLog log;
-    log.addText(QStringLiteral("cp: cannot st"));
-    log.addText(QStringLiteral("at 'a': gone\n\ncp: second\ncp: th"));
-    QCOMPARE(log.firstLines(),
-             (QStringList{QStringLiteral("cp: cannot stat 'a': gone"), QStringLiteral("cp: second")}));
-    QCOMPARE(log.lastLine(), QStringLiteral("cp: second"));
-    log.finish();
-    QCOMPARE(log.lastLine(), QStringLiteral("cp: th"));
-    log.clear();
-    QVERIFY(log.isEmpty());
-    QCOMPARE(log.lastLine(), QString());
+    const int count = 150000;
+    const size_t before = heapInUse();
+    auto log = std::make_shared<ErrorLog>();
+    for (int number = 0; number < count; ++number)
+        log->addLine(failureLine(number));
+    log->addLine(QStringLiteral("  "));
+    ErrorListModel model;
+    model.setErrors(log, QStringLiteral("Merge failed: cp: ..."));
+    QCOMPARE(model.rowCount(), count);
+    for (const int row : {0, count / 2, count - 1})
+        QCOMPARE(model.data(model.index(row)).toString(), failureLine(row));
+    // As strings the lines would take over 25 MB; where each starts takes 1.2 MB.
+    const size_t grown = heapInUse() - before;
+    QVERIFY2(grown < 4 << 20, qPrintable(QString::number(grown)));
+
+    QCOMPARE(log->lastLine(), failureLine(count - 1));
+    QBuffer saved;
+    saved.open(QIODevice::WriteOnly);
+    QVERIFY(model.writeTo(saved));
+    const QList<QByteArray> lines = saved.data().split('\n');
+    QCOMPARE(lines.size(), count + 1);
+    QCOMPARE(lines.at(count / 2), failureLine(count / 2).toUtf8());
+    QCOMPARE(lines.at(count - 1), failureLine(count - 1).toUtf8());
+    QVERIFY(lines.constLast().isEmpty());
 }
 
-void TestErrorLog::keepsFirstAndLastLinesPastTheBound()
+void TestErrorLog::listsEveryLineAndTheFailureAlone()
 {
-    ErrorLog log(3, 2);
-    for (int i = 1; i <= 10; ++i)
-        log.addText(QStringLiteral("line %1\n").arg(i));
-    QCOMPARE(log.firstLines(),
-             (QStringList{QStringLiteral("line 1"), QStringLiteral("line 2"), QStringLiteral("line 3")}));
-    QCOMPARE(log.lastLines(), (QStringList{QStringLiteral("line 9"), QStringLiteral("line 10")}));
-    QCOMPARE(log.omitted(), 5);
-    QCOMPARE(log.lastLine(), QStringLiteral("line 10"));
+    auto log = std::make_shared<ErrorLog>();
+    ErrorListModel model;
+    model.setErrors(log, QStringLiteral("Nothing to copy"));
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.data(model.index(0)).toString(), QStringLiteral("Nothing to copy"));
+
+    log->addLine(QStringLiteral("cp: cannot stat 'ü\u00a0': gone"));
+    log->addLine(QStringLiteral("cp: a much longer line than the first one"));
+    model.setErrors(log, QStringLiteral("Merge failed: cp: a much longer line than the first one"));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.data(model.index(0)).toString(), QStringLiteral("cp: cannot stat 'ü\u00a0': gone"));
+    QCOMPARE(model.longestRow(), 1);
+    model.setRowSize(QSize(500, 20));
+    QCOMPARE(model.data(model.index(0), Qt::SizeHintRole).toSize(), QSize(500, 20));
 }
 
-void TestErrorLog::listNamesWhatWasLeftOut()
+void TestErrorLog::countsLinesItCouldNotKeep()
 {
-    ErrorLog log(1, 1);
-    QCOMPARE(errorListText(log, QStringLiteral("Nothing to copy")), QStringLiteral("Nothing to copy"));
-    log.addText(QStringLiteral("a\nb\nc\nd\n"));
-    QCOMPARE(errorListText(log, QStringLiteral("ignored")), QStringLiteral("a\n... 2 line(s) left out ...\nd"));
+    // A temporary "folder" that is a file takes no file at all.
+    QTemporaryFile notAFolder;
+    QVERIFY(notAFolder.open());
+    const ScopedEnvironment noTemporaryFolder("TMPDIR", QFile::encodeName(notAFolder.fileName()));
+    auto log = std::make_shared<ErrorLog>();
+    for (int number = 0; number < 3; ++number)
+        log->addLine(failureLine(number));
+    QCOMPARE(log->lineCount(), 0);
+    QCOMPARE(log->lostLines(), 3);
+    QCOMPARE(log->lastLine(), failureLine(2));
+    ErrorListModel model;
+    model.setErrors(log, QStringLiteral("Merge failed: the last line"));
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.data(model.index(0)).toString(), QStringLiteral("Merge failed: the last line"));
+    QVERIFY(model.data(model.index(1)).toString().startsWith(QLatin1String("... 3 more line(s) could not be kept")));
 }
 
-QTEST_MAIN(TestErrorLog)
+QTEST_GUILESS_MAIN(TestErrorLog)
 #include "tst_error_log.moc"

@@ -234,12 +234,12 @@ void TestMainWindow::mergeCopiesIntoDestination()
     QVERIFY(drop(label("path_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
 
     QSignalSpy finished(m_window, &Window1::copyFinished);
-    QSignalSpy output(m_window->shell(), &ShellCopy::dataAvailable);
+    QSignalSpy output(m_window->shell(), &ShellCopy::linesRead);
     QVERIFY(merge("PushButton3_1"));
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QVERIFY(!output.isEmpty());
-    QVERIFY(output.constLast().at(0).toString().contains(QLatin1String(" -> ")));
+    QVERIFY(output.constLast().at(0).toStringList().constLast().contains(QLatin1String(" -> ")));
 
     QCOMPARE(readFile(destination + "/a.txt"), QByteArray("a.txt"));
     QCOMPARE(readFile(destination + "/sub/b.txt"), QByteArray("new b"));
