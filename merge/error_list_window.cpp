@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
 #include <QSaveFile>
@@ -70,7 +71,7 @@ void ErrorListWindow::setErrors(std::shared_ptr<const ErrorLog> errors, const QS
     m_model->setErrors(std::move(errors), failure);
     sizeRows();
     // From the first line on, and from the start of each line.
-    m_list->setCurrentIndex(m_model->index(0));
+    m_list->selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
     m_list->scrollToTop();
     m_list->horizontalScrollBar()->setValue(0);
 }
