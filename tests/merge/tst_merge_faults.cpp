@@ -1,4 +1,5 @@
 #include "merge/error_list_window.h"
+#include "merge/logic/error_log.h"
 #include "merge/main_window.h"
 #include "merge/shell_copy.h"
 #include "support/gui_fixture.h"
@@ -251,18 +252,20 @@ void TestMergeFaults::nonAsciiNamesArriveWhole()
     chooseFolders(source, destination);
 
     QStringList shown;
-    connect(m_window->shell(), &ShellCopy::dataAvailable, this, [&shown](const QString &chunk) { shown << chunk; });
+    connect(m_window->shell(), &ShellCopy::linesRead, this, [&shown](const QStringList &lines) { shown << lines; });
     QVERIFY(mergeAndWait());
     QCOMPARE(m_finished->at(0).at(0).toBool(), false);
 
-    const QString everything = shown.join(QString());
+    const QString everything = shown.join(QLatin1Char('\n'));
     QVERIFY(everything.contains(QStringLiteral("Gr\u00fc\u00dfe-2999-\u00e4\u00f6\u00fc")));
     QVERIFY(everything.contains(QLatin1String("not-utf8-")));
     const QChar replacement(QChar::ReplacementCharacter);
     QCOMPARE(everything.count(replacement), 0);
     QCOMPARE(status().count(replacement), 0);
-    const ErrorLog &errors = m_window->shell()->errors();
-    const QString kept = (errors.firstLines() + errors.lastLines()).join(QLatin1Char('\n'));
+    const std::shared_ptr<const ErrorLog> errors = m_window->shell()->errors();
+    QString kept;
+    for (qsizetype line = 0; line < errors->lineCount(); ++line)
+        kept += errors->line(line) + QLatin1Char('\n');
     QVERIFY(kept.contains(QStringLiteral("Gr\u00fc\u00dfe-")));
     QCOMPARE(kept.count(replacement), 0);
     QCOMPARE(readFile(destination + "/not-utf8-\xff\xfe"), QByteArray("x"));
