@@ -159,7 +159,7 @@ void Window1::createStatusBar()
     connect(&m_statusRefresh, &QTimer::timeout, this, &Window1::showLatestOutput);
 
     Shell1 = new ShellCopy(this);
-    connect(Shell1, &ShellCopy::linesRead, this, &Window1::Shell1_LinesRead);
+    connect(Shell1, &ShellCopy::dataAvailable, this, &Window1::Shell1_DataAvailable);
     connect(Shell1, &ShellCopy::completed, this, &Window1::Shell1_Completed);
 }
 
@@ -234,7 +234,7 @@ QString Window1::confirmation() const
         &messageFitsDialog);
 }
 
-void Window1::Shell1_LinesRead(const QStringList &lines)
+void Window1::Shell1_DataAvailable(const QStringList &lines)
 {
     m_recentOutput += lines.mid(qMax<qsizetype>(0, lines.size() - kRecentLines));
     m_recentOutput.remove(0, qMax<qsizetype>(0, m_recentOutput.size() - kRecentLines));

@@ -53,7 +53,7 @@ private:
     void describeSide(int index);
     void PushButton1_Action();
     QString confirmation() const;
-    void Shell1_LinesRead(const QStringList &lines);
+    void Shell1_DataAvailable(const QStringList &lines);
     void showLatestOutput();
     void showStatus(const QString &text);
     void Shell1_Completed(bool succeeded, const QString &failure);

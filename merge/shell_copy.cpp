@@ -62,7 +62,7 @@ void ShellCopy::takeLines(QProcess::ProcessChannel channel, const QStringList &l
         for (const QString &line : lines)
             m_errors->addLine(line);
     }
-    emit linesRead(lines);
+    emit dataAvailable(lines);
 }
 
 void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)

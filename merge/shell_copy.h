@@ -28,7 +28,7 @@ public:
 
 signals:
     // Whole lines of output or errors as they arrive: a line that a read cut short comes with the next read.
-    void linesRead(const QStringList &lines);
+    void dataAvailable(const QStringList &lines);
     void completed(bool succeeded, const QString &failure);
 
 private:

@@ -234,7 +234,7 @@ void TestMainWindow::mergeCopiesIntoDestination()
     QVERIFY(drop(label("path_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
 
     QSignalSpy finished(m_window, &Window1::copyFinished);
-    QSignalSpy output(m_window->shell(), &ShellCopy::linesRead);
+    QSignalSpy output(m_window->shell(), &ShellCopy::dataAvailable);
     QVERIFY(merge("PushButton3_1"));
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.at(0).at(0).toBool(), true);

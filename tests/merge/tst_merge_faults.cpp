@@ -252,7 +252,7 @@ void TestMergeFaults::nonAsciiNamesArriveWhole()
     chooseFolders(source, destination);
 
     QStringList shown;
-    connect(m_window->shell(), &ShellCopy::linesRead, this, [&shown](const QStringList &lines) { shown << lines; });
+    connect(m_window->shell(), &ShellCopy::dataAvailable, this, [&shown](const QStringList &lines) { shown << lines; });
     QVERIFY(mergeAndWait());
     QCOMPARE(m_finished->at(0).at(0).toBool(), false);
 
