@@ -193,14 +193,15 @@ void Window1::showPath(int index)
     path[index]->setText(shownPath(m_fols[index], fitsIn(path[index])));
     const QString whole = QFile::decodeName(m_fols[index]);
     path[index]->setToolTip(Qt::convertFromPlainText(whole, Qt::WhiteSpaceNoWrap));
-    path[index]->setAccessibleDescription(whole);
 }
 
 void Window1::describeSide(int index)
 {
-    // The label is named by what it shows, so that saying what is on screen finds it; its side is the description.
-    // Screen readers get the plain path: the label's own text carries invisible break opportunities.
-    path[index]->setAccessibleDescription(folder[index]->accessibleName());
+    // The label is named by what it shows, so that saying what is on screen finds it; its side is the description,
+    // with the whole path where the label shows only part of it. The label's own text carries invisible break
+    // opportunities, which the name leaves out.
+    const QString side = folder[index]->accessibleName();
+    path[index]->setAccessibleDescription(side);
     if (m_fols[index].isEmpty()) {
         folder[index]->setAccessibleDescription(
             tr("No folder chosen yet. Press Space to choose one, or drop a folder here."));
@@ -208,8 +209,11 @@ void Window1::describeSide(int index)
         return;
     }
     const QString chosen = QFile::decodeName(m_fols[index]);
+    const QString shown = QString(path[index]->text()).remove(QChar(0x200B));
     folder[index]->setAccessibleDescription(tr("%1. Press Space to choose another folder.").arg(chosen));
-    path[index]->setAccessibleName(chosen);
+    path[index]->setAccessibleName(shown);
+    if (shown != chosen)
+        path[index]->setAccessibleDescription(side + QStringLiteral(": ") + chosen);
 }
 
 void Window1::PushButton1_Action()

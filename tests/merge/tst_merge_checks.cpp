@@ -114,7 +114,8 @@ void TestMergeChecks::alikePathsLookDifferent()
                  qPrintable(plain(source->text())));
         QVERIFY2(plain(source->text()).endsWith(whole.mid(whole.lastIndexOf(QLatin1Char('/')))),
                  qPrintable(plain(source->text())));
-        QCOMPARE(source->accessibleDescription(), whole);
+        QCOMPARE(source->accessibleName(), plain(source->text()));
+        QCOMPARE(source->accessibleDescription(), QStringLiteral("Source folder: ") + whole);
         QVERIFY(source->toolTip().contains(whole));
         if (folder != middling)
             shown[folder == merged] = source->grab().toImage();
