@@ -5,6 +5,7 @@
 #include "core/text_fit.h"
 
 #include <QFontMetricsF>
+#include <QStringList>
 #include <cmath>
 
 namespace {
@@ -38,4 +39,13 @@ bool fitsDialogLines(const QString &text, int lines)
 {
     const QFont font = smallSystemFont();
     return textFitsBox(font, QSize(int(kLabelWidth), heightOfLines(font, lines)), kLabelAlignment, text);
+}
+
+int dialogHeightWithParagraph(int messageHeight, const QString &paragraph)
+{
+    int height = messageHeight + int(kLineHeight);
+    const QStringList lines = paragraph.split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        height += qMax(int(kLineHeight), dialogHeightForWidth(measuredMessageWidth(line)) - int(kHeightWithoutText));
+    return height;
 }

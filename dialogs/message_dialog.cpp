@@ -5,6 +5,7 @@
 #include "core/pictures.h"
 #include "core/text_constants.h"
 #include "dialogs/dialog_height.h"
+#include "dialogs/dialog_paragraph.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -87,9 +88,31 @@ void gDialogWindow::Constructor(const QString &text, int windowHeight, const QSt
     if (twoButtons)
         declining->setText(secondCaption);
     PushButton3[1]->setText(firstCaption);
-    StaticText1->setText(forDisplay(text));
+    m_message = forDisplay(text);
+    showText();
     setFixedSize(width(), windowHeight);
     exec();
+}
+
+void gDialogWindow::followParagraph(DialogParagraph *paragraph, int messageHeight)
+{
+    m_paragraph = paragraph;
+    m_messageHeight = messageHeight;
+    connect(paragraph, &DialogParagraph::changed, this, [this](const QString &text) {
+        showText();
+        setFixedSize(width(), dialogHeightWithParagraph(m_messageHeight, text));
+    });
+}
+
+void gDialogWindow::showText()
+{
+    if (!m_paragraph) {
+        StaticText1->setText(m_message);
+        return;
+    }
+    // One blank line between the message and the paragraph.
+    const QString separator = m_message.endsWith(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral("\n\n");
+    StaticText1->setText(m_message + separator + m_paragraph->text());
 }
 
 void gDialogWindow::finish(bool confirmed)
@@ -195,5 +218,14 @@ bool Global_Dialog(const QString &message, const QString &first, const QString &
     const int windowHeight = dialogHeightForWidth(measuredMessageWidth(message));
     gDialogWindow window;
     window.Constructor(message, windowHeight, first, second);
+    return window.result() == QDialog::Accepted;
+}
+
+bool Global_Dialog(const QString &message, const QString &first, const QString &second, DialogParagraph *paragraph)
+{
+    const int messageHeight = dialogHeightForWidth(measuredMessageWidth(message));
+    gDialogWindow window;
+    window.followParagraph(paragraph, messageHeight);
+    window.Constructor(message, dialogHeightWithParagraph(messageHeight, paragraph->text()), first, second);
     return window.result() == QDialog::Accepted;
 }

@@ -2,8 +2,10 @@
 
 #include "core/secondary_window.h"
 
+#include <QPointer>
 #include <array>
 
+class DialogParagraph;
 class QLabel;
 class QPainter;
 class QPushButton;
@@ -21,6 +23,10 @@ public:
     // Fills in the captions, the message and the height, then shows the dialog modally until it is answered.
     void Constructor(const QString &text, int windowHeight, const QString &firstCaption, const QString &secondCaption);
 
+    // Shows the paragraph under the message from then on, and sizes the dialog for both while it is open. The height
+    // for the message alone is given, as Global_Dialog measured it.
+    void followParagraph(DialogParagraph *paragraph, int messageHeight);
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,6 +41,7 @@ private:
     void keepLockedEdges();
     void showAgain();
     void finish(bool confirmed);
+    void showText();
 
     void Canvas1_Paint(QPainter &g);
     void PushButton3_Action(int index);
@@ -46,6 +53,9 @@ private:
     QLabel *StaticText1 = nullptr;
     QWidget *Canvas1 = nullptr;
     std::array<QPushButton *, 2> PushButton3{};
+    QString m_message;
+    QPointer<DialogParagraph> m_paragraph;
+    int m_messageHeight = 0;
 };
 
 // Asks with a single "OK" button.
@@ -54,3 +64,6 @@ bool Global_Dialog(const QString &message);
 // Asks with a confirming button captioned first and, unless second is the OK caption, a declining button captioned
 // second. Blocks until answered; true only when the user confirmed.
 bool Global_Dialog(const QString &message, const QString &first, const QString &second);
+
+// The same question with a second paragraph under the message, which may change while the dialog is open.
+bool Global_Dialog(const QString &message, const QString &first, const QString &second, DialogParagraph *paragraph);

@@ -13,6 +13,7 @@
 #include "merge/logic/folder_check.h"
 #include "merge/logic/output_lines.h"
 #include "merge/logic/shown_path.h"
+#include "merge/merge_preview.h"
 #include "merge/shell_copy.h"
 #include "merge/window_parts.h"
 
@@ -53,6 +54,7 @@ Window1::Window1(QWidget *parent) : QMainWindow(parent), m_chooseFolder(chooseFo
     createPathLabels();
     createMergeButton();
     createStatusBar();
+    createProgressDisplay();
     orderTabs();
 }
 
@@ -224,10 +226,14 @@ void Window1::PushButton1_Action()
         showOutcome(failureText(clash, QProcess::NormalExit, QString()), nullptr);
         return;
     }
-    if (!Global_Dialog(confirmation(), kCaption_Start(), kCaption_Cancel()))
+    m_preview->start(m_fols[0], m_fols[1], ExistingFiles::Replace);
+    if (!Global_Dialog(confirmation(), kCaption_Start(), kCaption_Cancel(), m_preview->paragraph())) {
+        m_preview->stop();
         return;
+    }
     PushButton1->setEnabled(false);
     m_recentOutput.clear();
+    startProgress();
     Shell1->start(m_fols[0], m_fols[1]);
 }
 
@@ -250,7 +256,7 @@ void Window1::Shell1_DataAvailable(const QStringList &lines)
 
 void Window1::showLatestOutput()
 {
-    showStatus(latestLinesThatFit(m_recentOutput, fitsIn(Label3)));
+    showStatus(progressStatus());
 }
 
 void Window1::showStatus(const QString &text)
@@ -261,6 +267,7 @@ void Window1::showStatus(const QString &text)
 
 void Window1::Shell1_Completed(bool succeeded, const QString &failure)
 {
+    stopProgress();
     m_statusRefresh.stop();
     m_recentOutput.clear();
     PushButton1->setEnabled(true);

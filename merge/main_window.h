@@ -7,10 +7,13 @@
 #include <functional>
 #include <memory>
 
+class CopyProgress;
 class ErrorListWindow;
 class ErrorLog;
+class MergePreview;
 class QFrame;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class ShellCopy;
 
@@ -31,6 +34,8 @@ public:
     void setFolderChooser(FolderChooser chooser);
     ShellCopy *shell() const { return Shell1; }
     ErrorListWindow *errorWindow() const;
+    MergePreview *preview() const { return m_preview; }
+    CopyProgress *progress() const { return m_progress; }
     QByteArray fols(int side) const { return m_fols.at(side); }
 
 signals:
@@ -60,6 +65,13 @@ private:
     void showOutcome(const QString &failure, std::shared_ptr<const ErrorLog> errors);
     void showErrors();
 
+    // What the merge will do and how far it is (main_window_progress.cpp).
+    void createProgressDisplay();
+    void startProgress();
+    void showProgress();
+    void stopProgress();
+    QString progressStatus() const;
+
     QWidget *m_content = nullptr;
     std::array<QLabel *, 2> folder{};
     std::array<QLabel *, 2> path{};
@@ -76,4 +88,7 @@ private:
     QString m_lastFailure; // empty after a merge that succeeded
     std::shared_ptr<const ErrorLog> m_lastErrors;
     QPointer<ErrorListWindow> m_errorWindow;
+    MergePreview *m_preview = nullptr;
+    CopyProgress *m_progress = nullptr;
+    QProgressBar *m_progressBar = nullptr;
 };

@@ -35,6 +35,8 @@ void ShellCopy::start(const QByteArray &source, const QByteArray &destination)
     m_errors = std::make_shared<ErrorLog>();
     m_output = {};
     m_errorOutput = {};
+    m_outputLines = 0;
+    m_outputBytes = 0;
     const CopyCommand command = copyCommand(source, destination, m_shell);
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
     m_process.start(command.program, command.arguments);
@@ -49,7 +51,11 @@ void ShellCopy::readOutput(QProcess::ProcessChannel channel)
 {
     m_process.setReadChannel(channel);
     Channel &read = channel == QProcess::StandardError ? m_errorOutput : m_output;
-    const OutputLines cut = cutLines(read.rest, read.decoder.decode(m_process.readAll()));
+    const QByteArray bytes = m_process.readAll();
+    m_outputBytes += bytes.size();
+    if (channel == QProcess::StandardOutput)
+        m_outputLines += bytes.count('\n');
+    const OutputLines cut = cutLines(read.rest, read.decoder.decode(bytes));
     read.rest = cut.rest;
     takeLines(channel, cut.lines);
 }

@@ -25,6 +25,9 @@ public:
     qint64 processId() const { return m_process.processId(); }
     // cp's error lines of the latest copy; each copy starts a new log, so one kept from before stays as it was.
     std::shared_ptr<const ErrorLog> errors() const { return m_errors; }
+    // Lines on standard output (cp names one item a line) and bytes on both channels, since the copy started.
+    qint64 outputLines() const { return m_outputLines; }
+    qint64 outputBytes() const { return m_outputBytes; }
 
 signals:
     // Whole lines of output or errors as they arrive: a line that a read cut short comes with the next read.
@@ -49,6 +52,8 @@ private:
     std::shared_ptr<ErrorLog> m_errors;
     Channel m_output;
     Channel m_errorOutput;
+    qint64 m_outputLines = 0;
+    qint64 m_outputBytes = 0;
 };
 
 // The status line for a copy that ended with this exit, given cp's last error line.

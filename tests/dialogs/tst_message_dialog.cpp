@@ -4,6 +4,7 @@
 #include "core/pictures.h"
 #include "core/text_constants.h"
 #include "dialogs/dialog_height.h"
+#include "dialogs/dialog_paragraph.h"
 #include "dialogs/message_dialog.h"
 
 #include <QAction>
@@ -111,6 +112,8 @@ private slots:
     void measuresLineBreaksAsOneRun_data();
     void measuresLineBreaksAsOneRun();
     void everyCallStartsAfresh();
+    void paragraphFollowsItsSourceWhileOpen_data();
+    void paragraphFollowsItsSourceWhileOpen();
     void comesBackWhenDeactivated();
     void drawsTheIconThroughItsMask();
 
@@ -306,6 +309,49 @@ void TestMessageDialog::everyCallStartsAfresh()
         m_menu.item(QStringLiteral("FileClose"))->trigger();
     });
     QVERIFY(!Global_Dialog(QStringLiteral("Next question.")));
+}
+
+void TestMessageDialog::paragraphFollowsItsSourceWhileOpen_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Start") << Answer::Confirm << true;
+    QTest::newRow("Escape") << Answer::Escape << false;
+}
+
+void TestMessageDialog::paragraphFollowsItsSourceWhileOpen()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, expected);
+    const QString message = kText_CannotBeUndone();
+    const int messageHeight = dialogHeightForWidth(measuredMessageWidth(message));
+    const QString longLine = QStringLiteral("Several words that need more than one line of the label. ").repeated(3);
+    const QString later = QStringLiteral("First.\n") + longLine + QStringLiteral("\nLast.");
+    DialogParagraph paragraph;
+    paragraph.setText(QStringLiteral("Counting ..."));
+
+    whenShown([&](gDialogWindow *dialog) {
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("StaticText1"));
+        // The message as it always is, a blank line, then the paragraph; a blank line and one line more.
+        QCOMPARE(label->text(), forDisplay(message) + QStringLiteral("\nCounting ..."));
+        QCOMPARE(dialog->height(), messageHeight + 40);
+        QCOMPARE(dialogHeightWithParagraph(messageHeight, paragraph.text()), messageHeight + 40);
+
+        paragraph.setText(later);
+        const int longLines = dialogHeightForWidth(measuredMessageWidth(longLine)) - 220;
+        QVERIFY(longLines >= 40);
+        const int height = messageHeight + 20 + 20 + longLines + 20;
+        QCOMPARE(dialogHeightWithParagraph(messageHeight, later), height);
+        QCOMPARE(dialog->size(), QSize(300, height));
+        QCOMPARE(label->text(), forDisplay(message) + QStringLiteral("\n") + later);
+        QCOMPARE(label->geometry(), QRect(10, 145, 280, height - 195));
+        QCOMPARE(button(dialog, 1)->geometry(), QRect(160, height - 45, 130, 30));
+        QCOMPARE(button(dialog, 0)->geometry(), QRect(10, height - 45, 130, 30));
+        QCOMPARE(button(dialog, 1)->text(), kCaption_Start());
+        QCOMPARE(button(dialog, 0)->text(), kCaption_Cancel());
+        give(answer, dialog, m_menu);
+    });
+    QCOMPARE(Global_Dialog(message, kCaption_Start(), kCaption_Cancel(), &paragraph), expected);
 }
 
 void TestMessageDialog::comesBackWhenDeactivated()

@@ -1,0 +1,43 @@
+#include "merge/launcher_entry.h"
+
+#include "core/build_info.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QVariantMap>
+#include <cmath>
+
+void LauncherEntry::show(double progress)
+{
+    const int percent = int(std::floor(qBound(0.0, progress, 1.0) * 100));
+    if (percent != m_sentPercent)
+        send(progress, true);
+    m_sentPercent = percent;
+}
+
+void LauncherEntry::hide()
+{
+    if (m_sentPercent < 0)
+        return;
+    send(0, false);
+    m_sentPercent = -1;
+}
+
+void LauncherEntry::send(double progress, bool visible)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage update =
+        QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/varrel"),
+                                   QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
+    const QVariantMap properties{{QStringLiteral("progress"), qBound(0.0, progress, 1.0)},
+                                 {QStringLiteral("progress-visible"), visible}};
+    update << launcherAppUri() << properties;
+    bus.send(update);
+}
+
+QString launcherAppUri()
+{
+    return QStringLiteral("application://") + QStringLiteral(VARREL_DESKTOP_ENTRY);
+}

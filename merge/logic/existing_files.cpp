@@ -1,0 +1,16 @@
+#include "merge/logic/existing_files.h"
+
+#include <QCoreApplication>
+
+QString existingFilesName(ExistingFiles rule)
+{
+    switch (rule) {
+    case ExistingFiles::Replace:
+        break;
+    case ExistingFiles::ReplaceOlder:
+        return QCoreApplication::translate("ExistingFiles", "replace only older files");
+    case ExistingFiles::Keep:
+        return QCoreApplication::translate("ExistingFiles", "keep existing files");
+    }
+    return QCoreApplication::translate("ExistingFiles", "replace existing files");
+}

@@ -1,0 +1,265 @@
+#include "merge/logic/merge_scan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Each open level holds two descriptors; deeper trees close their oldest levels and reopen them on the way back.
+constexpr std::size_t kOpenLevels = 64;
+constexpr int kPartialEvery = 1024;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool isNewer(const struct stat &a, const struct stat &b)
+{
+    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec)
+        return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+    return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+bool isDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+struct Level
+{
+    DIR *dir = nullptr; // null while closed
+    int destination = -1;
+    bool inDestination = false; // the folder exists in the destination too
+    QByteArray name;
+    long position = -1; // where to go on once reopened, or -1 for the start
+};
+
+class Walk
+{
+public:
+    Walk(ExistingFiles rule, const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial)
+        : m_rule(rule), m_stop(stop), m_partial(partial)
+    {}
+    ~Walk();
+    Walk(const Walk &) = delete;
+    Walk &operator=(const Walk &) = delete;
+
+    MergeScan run(const QByteArray &source, const QByteArray &destination);
+
+private:
+    void count(const char *name);
+    void countFolder(const char *name, bool exists, const struct stat &there);
+    void countFile(const struct stat &here, bool exists, const struct stat &there);
+    void descend(const char *name, bool exists);
+    bool reopen(Level &level, std::size_t depth);
+    void closeOldest();
+    void close(Level &level);
+    qint64 blocks(qint64 size) const { return (size + m_block - 1) / m_block * m_block; }
+
+    ExistingFiles m_rule;
+    const std::atomic_bool &m_stop;
+    const std::function<void(const MergeScan &)> &m_partial;
+    MergeScan m_scan;
+    std::vector<Level> m_levels;
+    int m_sourceRoot = -1;
+    int m_destinationRoot = -1;
+    std::size_t m_open = 0;
+    qint64 m_block = 4096;
+};
+
+Walk::~Walk()
+{
+    for (Level &level : m_levels)
+        close(level);
+    if (m_sourceRoot >= 0)
+        ::close(m_sourceRoot);
+    if (m_destinationRoot >= 0)
+        ::close(m_destinationRoot);
+}
+
+MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
+{
+    struct statvfs space;
+    if (::statvfs(destination.constData(), &space) == 0) {
+        m_scan.spaceFree = qint64(space.f_bavail) * qint64(space.f_frsize);
+        m_block = space.f_frsize > 0 ? qint64(space.f_frsize) : m_block;
+    }
+    m_sourceRoot = ::open(source.constData(), kFolderFlags & ~O_NOFOLLOW);
+    m_destinationRoot = ::open(destination.constData(), kFolderFlags & ~O_NOFOLLOW);
+    if (m_sourceRoot < 0) {
+        m_scan.unreadableFolders = 1;
+        m_scan.complete = !m_stop;
+        return m_scan;
+    }
+    m_levels.push_back({nullptr, -1, m_destinationRoot >= 0, {}, -1});
+    if (!reopen(m_levels.back(), 0)) {
+        m_scan.unreadableFolders = 1;
+        m_levels.clear();
+    }
+    int sincePartial = 0;
+    while (!m_levels.empty() && !m_stop.load(std::memory_order_relaxed)) {
+        Level &level = m_levels.back();
+        if (!level.dir && !reopen(level, m_levels.size() - 1)) {
+            ++m_scan.unreadableFolders;
+            m_levels.pop_back();
+            continue;
+        }
+        const dirent *entry = ::readdir(level.dir);
+        if (!entry) {
+            close(level);
+            m_levels.pop_back();
+            continue;
+        }
+        count(entry->d_name);
+        if (m_partial && ++sincePartial == kPartialEvery) {
+            sincePartial = 0;
+            m_partial(m_scan);
+        }
+    }
+    m_scan.complete = !m_stop.load();
+    m_scan.spaceNeeded = qMax<qint64>(0, m_scan.spaceNeeded);
+    return m_scan;
+}
+
+void Walk::count(const char *name)
+{
+    // The shell's "*" leaves out the top level's dot entries; cp -R copies those further down.
+    if (isDotOrDotDot(name) || (m_levels.size() == 1 && name[0] == '.'))
+        return;
+    const Level &level = m_levels.back();
+    struct stat here;
+    if (::fstatat(::dirfd(level.dir), name, &here, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    struct stat there;
+    const bool exists = level.destination >= 0 && ::fstatat(level.destination, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
+    if (S_ISDIR(here.st_mode))
+        countFolder(name, exists, there);
+    else
+        countFile(here, exists, there);
+}
+
+void Walk::countFolder(const char *name, bool exists, const struct stat &there)
+{
+    // cp looks at the destination without following links: a link to a folder is a clash as well.
+    if (exists && !S_ISDIR(there.st_mode)) {
+        ++m_scan.clashes;
+        return;
+    }
+    if (!exists) {
+        ++m_scan.folders;
+        m_scan.spaceNeeded += m_block;
+    }
+    descend(name, exists);
+}
+
+void Walk::countFile(const struct stat &here, bool exists, const struct stat &there)
+{
+    if (exists) {
+        // cp asks the rule first: what it would not replace anyway, it leaves alone without complaint.
+        const bool sourceNewer = isNewer(here, there);
+        if (m_rule == ExistingFiles::Keep || (m_rule == ExistingFiles::ReplaceOlder && !sourceNewer)) {
+            ++m_scan.kept;
+            return;
+        }
+        if (S_ISDIR(there.st_mode)) {
+            ++m_scan.clashes;
+            return;
+        }
+        ++m_scan.replaced;
+        m_scan.newerInDestination += isNewer(there, here);
+        if (S_ISREG(there.st_mode))
+            m_scan.spaceNeeded -= blocks(there.st_size);
+    }
+    if (S_ISLNK(here.st_mode)) {
+        ++m_scan.links;
+        return;
+    }
+    ++m_scan.files;
+    if (S_ISREG(here.st_mode)) {
+        m_scan.bytes += here.st_size;
+        m_scan.spaceNeeded += blocks(here.st_size);
+    }
+}
+
+void Walk::descend(const char *name, bool exists)
+{
+    Level &parent = m_levels.back();
+    const int folder = ::openat(::dirfd(parent.dir), name, kFolderFlags);
+    DIR *dir = folder >= 0 ? ::fdopendir(folder) : nullptr;
+    if (!dir) {
+        if (folder >= 0)
+            ::close(folder);
+        ++m_scan.unreadableFolders;
+        return;
+    }
+    const int destination = exists ? ::openat(parent.destination, name, kFolderFlags) : -1;
+    if (m_open >= kOpenLevels)
+        closeOldest();
+    m_levels.push_back({dir, destination, exists, QByteArray(name), -1});
+    ++m_open;
+}
+
+// Walks down from the roots by name, since every level above may be closed as well.
+bool Walk::reopen(Level &level, std::size_t depth)
+{
+    int folder = ::dup(m_sourceRoot);
+    int destination = level.inDestination ? ::dup(m_destinationRoot) : -1;
+    for (std::size_t step = 1; step <= depth && folder >= 0; ++step) {
+        const QByteArray &name = m_levels[step].name;
+        const int next = ::openat(folder, name.constData(), kFolderFlags);
+        ::close(folder);
+        folder = next;
+        if (destination >= 0) {
+            const int nextDestination =
+                m_levels[step].inDestination ? ::openat(destination, name.constData(), kFolderFlags) : -1;
+            ::close(destination);
+            destination = nextDestination;
+        }
+    }
+    level.dir = folder >= 0 ? ::fdopendir(folder) : nullptr;
+    if (!level.dir) {
+        if (folder >= 0)
+            ::close(folder);
+        if (destination >= 0)
+            ::close(destination);
+        return false;
+    }
+    if (level.position >= 0)
+        ::seekdir(level.dir, level.position);
+    level.destination = destination;
+    ++m_open;
+    return true;
+}
+
+void Walk::closeOldest()
+{
+    for (Level &level : m_levels) {
+        if (level.dir) {
+            level.position = ::telldir(level.dir);
+            close(level);
+            return;
+        }
+    }
+}
+
+void Walk::close(Level &level)
+{
+    if (level.dir) {
+        ::closedir(level.dir);
+        --m_open;
+    }
+    if (level.destination >= 0)
+        ::close(level.destination);
+    level.dir = nullptr;
+    level.destination = -1;
+}
+
+} // namespace
+
+MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+                    const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial)
+{
+    Walk walk(rule, stop, partial);
+    return walk.run(source, destination);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "merge/logic/existing_files.h"
+
+#include <QByteArray>
+#include <atomic>
+#include <functional>
+
+// What a merge will do, in counts.
+struct MergeScan
+{
+    qint64 files = 0;   // files cp will write, special files included
+    qint64 folders = 0; // folders cp will create
+    qint64 links = 0;
+    qint64 bytes = 0; // the size of the files cp will write
+    qint64 replaced = 0;
+    qint64 newerInDestination = 0; // replaced files whose copy in the destination is the newer one
+    qint64 kept = 0;               // existing files the rule leaves as they are
+    qint64 clashes = 0;            // a folder and a non-folder of the same name: cp refuses these
+    qint64 unreadableFolders = 0;
+    qint64 spaceNeeded = 0; // on the destination's file system, in whole blocks, less what replaced files free
+    qint64 spaceFree = -1;  // -1 when unknown
+    bool complete = false;  // false when the scan was stopped
+
+    qint64 items() const { return files + folders + links; }
+    bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
+};
+
+// Counts what "cp -R" of the source's entries whose names do not begin with a dot will do to the destination: links
+// are not followed, folders present on both sides are merged, existing files are treated by the rule. Only counts are
+// kept, so memory grows with the depth of the tree, not with its size. Returns early, not complete, once stop is
+// set; partial, if given, gets the counts so far every thousand entries or so.
+MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+                    const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial = {});

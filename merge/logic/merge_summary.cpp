@@ -1,0 +1,71 @@
+#include "merge/logic/merge_summary.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QStringList>
+
+namespace {
+
+class MergeSummary
+{
+    Q_DECLARE_TR_FUNCTIONS(MergeSummary)
+};
+
+// Plural forms go by an int; a count beyond that is past any language's last form anyway.
+int n(qint64 count)
+{
+    return int(qMin<qint64>(count, INT_MAX));
+}
+
+QString size(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes);
+}
+
+QString whatIsCopied(const MergeScan &scan)
+{
+    if (scan.items() == 0)
+        return MergeSummary::tr("Nothing to copy.");
+    QStringList parts;
+    if (scan.files > 0)
+        parts << MergeSummary::tr("%Ln file(s)", nullptr, n(scan.files)) + QStringLiteral(" (") + size(scan.bytes) +
+                     QLatin1Char(')');
+    if (scan.folders > 0)
+        parts << MergeSummary::tr("%Ln new folder(s)", nullptr, n(scan.folders));
+    if (scan.links > 0)
+        parts << MergeSummary::tr("%Ln link(s)", nullptr, n(scan.links));
+    return MergeSummary::tr("To copy: %1.").arg(parts.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString countingText(qint64 itemsSoFar)
+{
+    if (itemsSoFar <= 0)
+        return MergeSummary::tr("Counting what the merge will copy ...");
+    return MergeSummary::tr("Counting what the merge will copy ... %L1 so far").arg(itemsSoFar);
+}
+
+QString mergeSummaryText(const MergeScan &scan, ExistingFiles rule)
+{
+    QStringList lines{whatIsCopied(scan)};
+    if (scan.replaced > 0)
+        lines << MergeSummary::tr("%Ln file(s) in the destination will be replaced.", nullptr, n(scan.replaced));
+    else
+        lines << MergeSummary::tr("No file in the destination will be replaced.");
+    if (rule != ExistingFiles::Replace)
+        lines << MergeSummary::tr("Rule: %1 (%Ln file(s) left as they are).", nullptr, n(scan.kept))
+                     .arg(existingFilesName(rule));
+    if (scan.newerInDestination > 0)
+        lines << MergeSummary::tr("Warning: %Ln newer file(s) in the destination will be overwritten by older ones.",
+                                  nullptr, n(scan.newerInDestination));
+    if (scan.clashes > 0)
+        lines << MergeSummary::tr("%Ln item(s) will be refused: a folder and a file share the name.", nullptr,
+                                  n(scan.clashes));
+    if (scan.unreadableFolders > 0)
+        lines << MergeSummary::tr("%Ln folder(s) cannot be read.", nullptr, n(scan.unreadableFolders));
+    if (!scan.fits())
+        lines << MergeSummary::tr("Not enough space: %1 needed, %2 free.")
+                     .arg(size(scan.spaceNeeded), size(scan.spaceFree));
+    return lines.join(QLatin1Char('\n'));
+}

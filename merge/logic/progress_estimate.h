@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+// How far a running copy is, in figures for people.
+struct ProgressFigures
+{
+    qint64 itemsDone = 0;
+    qint64 itemsTotal = -1; // -1 until the scan has counted them
+    qint64 bytesDone = 0;
+    qint64 bytesTotal = -1;
+    int percent = -1;        // -1 while the totals are unknown
+    qint64 secondsLeft = -1; // -1 until the pace has settled
+};
+
+// Turns what a running copy has done into figures that never go backwards nor past the totals. The percentage weighs
+// every item as well as every byte, since creating a file costs about as much as copying a few kilobytes: a tree of
+// small files moves by items, a large file by bytes. The time left comes only after a few seconds of copying.
+class ProgressEstimate
+{
+public:
+    void setTotals(qint64 items, qint64 bytes);
+    // Seconds since the copy started, the items cp has named, and the bytes it has written into files.
+    void update(double seconds, qint64 itemsDone, qint64 bytesWritten);
+    const ProgressFigures &figures() const { return m_figures; }
+
+private:
+    void estimate(double seconds);
+
+    ProgressFigures m_figures;
+    double m_fraction = 0;
+};
+
+// One line: items, percentage, bytes and time left, as far as they are known; or that the merge has started.
+QString progressText(const ProgressFigures &figures);
+
+// "about 2 min left" and the like, rounded as far as such a guess deserves.
+QString timeLeftText(qint64 seconds);

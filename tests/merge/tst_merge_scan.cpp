@@ -1,0 +1,286 @@
+#include "merge/logic/merge_scan.h"
+#include "merge/logic/merge_summary.h"
+#include "support/raw_files.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(ExistingFiles)
+Q_DECLARE_METATYPE(MergeScan)
+
+namespace {
+
+bool setModified(const QByteArray &path, time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+MergeScan scan(const QByteArray &source, const QByteArray &destination, ExistingFiles rule = ExistingFiles::Replace)
+{
+    const std::atomic_bool stop{false};
+    return scanMerge(source, destination, rule, stop);
+}
+
+int openDescriptors()
+{
+    return entryCount("/proc/self/fd");
+}
+
+} // namespace
+
+class TestMergeScan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void countsWhatCpWillDo_data();
+    void countsWhatCpWillDo();
+    void deepTreeKeepsFewFoldersOpen();
+    void unreadableFolderIsCountedNotFatal();
+    void notEnoughSpaceOnASmallFileSystem();
+    void stopsWhenAsked_data();
+    void stopsWhenAsked();
+    void summaryWordsTheCounts_data();
+    void summaryWordsTheCounts();
+
+private:
+    QByteArray path(const char *name) const { return QFile::encodeName(m_root->filePath(QLatin1String(name))); }
+    QTemporaryDir *m_root = nullptr;
+    QByteArray m_mounted;
+};
+
+void TestMergeScan::init()
+{
+    m_root = new QTemporaryDir;
+    QVERIFY(m_root->isValid());
+}
+
+void TestMergeScan::cleanup()
+{
+    if (!m_mounted.isEmpty())
+        ::umount2(m_mounted.constData(), MNT_DETACH);
+    m_mounted.clear();
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_root->path()});
+    delete m_root;
+    QLocale::setDefault(QLocale::c());
+}
+
+void TestMergeScan::countsWhatCpWillDo_data()
+{
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<QStringList>("cpOptions");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<int>("replaced");
+    QTest::addColumn<int>("newerInDestination");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<int>("clashes");
+    // new.txt 3, older.txt 5, newer.txt 5, shared/inner.txt 5, shared/.dot 4, fresh/a 1 bytes
+    // A file where the destination has a newer folder is left alone under both rules, not refused.
+    QTest::newRow("replace") << ExistingFiles::Replace << QStringList() << 6 << 23 << 2 << 1 << 0 << 3;
+    QTest::newRow("replace older") << ExistingFiles::ReplaceOlder << QStringList{QStringLiteral("-u")} << 5 << 18 << 1
+                                   << 0 << 2 << 2;
+    QTest::newRow("keep") << ExistingFiles::Keep << QStringList{QStringLiteral("-n")} << 4 << 13 << 0 << 0 << 3 << 2;
+}
+
+void TestMergeScan::countsWhatCpWillDo()
+{
+    QFETCH(ExistingFiles, rule);
+    QFETCH(QStringList, cpOptions);
+    const QByteArray source = path("source");
+    const QByteArray destination = path("destination");
+    QVERIFY(makeFolder(source) && makeFolder(destination));
+    QVERIFY(writeFile(source + "/new.txt", "new") && writeFile(source + "/.hidden", "skipped at the top"));
+    QVERIFY(writeFile(source + "/older.txt", "fresh") && writeFile(destination + "/older.txt", "stale, longer"));
+    QVERIFY(setModified(destination + "/older.txt", 1000000000));
+    QVERIFY(writeFile(source + "/newer.txt", "stale") && writeFile(destination + "/newer.txt", "work of today"));
+    QVERIFY(setModified(source + "/newer.txt", 1000000000) && setModified(destination + "/newer.txt", 1500000000));
+    QVERIFY(makeFolder(source + "/shared") && makeFolder(destination + "/shared"));
+    QVERIFY(writeFile(source + "/shared/inner.txt", "inner") && writeFile(source + "/shared/.dot", "kept"));
+    QVERIFY(makeFolder(source + "/fresh") && makeFolder(source + "/fresh/deeper") &&
+            writeFile(source + "/fresh/a", "a"));
+    QVERIFY(::symlink("new.txt", (source + "/link").constData()) == 0);
+    // A folder where the destination has a file, a file where it has a folder, a folder where it has a link.
+    QVERIFY(makeFolder(source + "/clash1") && writeFile(source + "/clash1/x", "x") &&
+            writeFile(destination + "/clash1", "file"));
+    QVERIFY(writeFile(source + "/clash2", "file") && makeFolder(destination + "/clash2"));
+    QVERIFY(setModified(source + "/clash2", 1000000000));
+    QVERIFY(makeFolder(source + "/clash3") && ::symlink("shared", (destination + "/clash3").constData()) == 0);
+    QVERIFY(writeFile(destination + "/unrelated", "untouched"));
+
+    const MergeScan counted = scan(source, destination, rule);
+    QVERIFY(counted.complete);
+    QTEST(int(counted.files), "files");
+    QTEST(int(counted.bytes), "bytes");
+    QCOMPARE(counted.folders, 2);
+    QCOMPARE(counted.links, 1);
+    QTEST(int(counted.replaced), "replaced");
+    QTEST(int(counted.newerInDestination), "newerInDestination");
+    QTEST(int(counted.kept), "kept");
+    QTEST(int(counted.clashes), "clashes");
+    QCOMPARE(counted.unreadableFolders, 0);
+    QVERIFY(counted.spaceFree > 0);
+    QVERIFY(counted.fits());
+
+    // cp names every item it writes: as many lines as counted items, and an error for each clash.
+    QProcess cp;
+    cp.setWorkingDirectory(QFile::decodeName(source));
+    const QStringList entries = QDir(QFile::decodeName(source)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    cp.start(QStringLiteral("cp"),
+             QStringList{QStringLiteral("-R"), QStringLiteral("-v")} + cpOptions +
+                 QStringList{QStringLiteral("-t"), QFile::decodeName(destination), QStringLiteral("--")} + entries);
+    QVERIFY(cp.waitForFinished(30000));
+    const QByteArray printed = cp.readAllStandardOutput();
+    QCOMPARE(printed.count('\n'), counted.items());
+    QCOMPARE(cp.readAllStandardError().count('\n'), counted.clashes);
+}
+
+void TestMergeScan::deepTreeKeepsFewFoldersOpen()
+{
+    // Deeper than the scan keeps open at once, with entries on every level to be found after coming back up.
+    const int depth = 150;
+    QByteArray folder = path("source");
+    QVERIFY(makeFolder(folder));
+    for (int level = 0; level < depth; ++level) {
+        QVERIFY(writeFile(folder + "/a", "a") && writeFile(folder + "/z", "z"));
+        folder += "/d";
+        QVERIFY(makeFolder(folder));
+    }
+    QVERIFY(makeFolder(path("destination")));
+    const int before = openDescriptors();
+    const MergeScan counted = scan(path("source"), path("destination"));
+    QCOMPARE(openDescriptors(), before);
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.files, 2 * depth);
+    QCOMPARE(counted.folders, depth);
+    QCOMPARE(counted.unreadableFolders, 0);
+}
+
+void TestMergeScan::unreadableFolderIsCountedNotFatal()
+{
+    if (::geteuid() == 0)
+        QSKIP("running as root, which reads a folder whatever its permissions");
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("source/closed")) && makeFolder(path("destination")));
+    QVERIFY(writeFile(path("source/closed/inside"), "x") && writeFile(path("source/after"), "after"));
+    QVERIFY(::chmod(path("source/closed").constData(), 0) == 0);
+    const MergeScan counted = scan(path("source"), path("destination"));
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.unreadableFolders, 1);
+    QCOMPARE(counted.folders, 1);
+    QCOMPARE(counted.files, 1);
+}
+
+void TestMergeScan::notEnoughSpaceOnASmallFileSystem()
+{
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("small")));
+    if (::mount("tmpfs", path("small").constData(), "tmpfs", 0, "size=1m") != 0)
+        QSKIP("cannot mount a small tmpfs here: that needs root");
+    m_mounted = path("small");
+    QVERIFY(writeFile(path("source/a"), QByteArray(700 * 1024, 'a')) &&
+            writeFile(path("source/b"), QByteArray(700 * 1024, 'b')));
+    QVERIFY(writeFile(path("small/b"), QByteArray(100 * 1024, 'o')));
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const MergeScan counted = scan(path("source"), path("small"));
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.bytes, 1400 * 1024);
+    // The replaced file's blocks come free when cp overwrites it.
+    QCOMPARE(counted.spaceNeeded, 1300 * 1024);
+    QVERIFY(counted.spaceFree > 800 * 1024 && counted.spaceFree <= 1024 * 1024);
+    QVERIFY(!counted.fits());
+    const QString text = mergeSummaryText(counted, ExistingFiles::Replace);
+    QVERIFY2(text.contains(QStringLiteral("Not enough space: 1.27 MiB needed, ")), qPrintable(text));
+
+    QVERIFY(::unlink(path("source/a").constData()) == 0);
+    QVERIFY(scan(path("source"), path("small")).fits());
+}
+
+void TestMergeScan::stopsWhenAsked_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::newRow("stopped before it starts") << true;
+    QTest::newRow("stopped on the way") << false;
+}
+
+void TestMergeScan::stopsWhenAsked()
+{
+    QFETCH(bool, before);
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    for (int file = 0; file < 3000; ++file)
+        QVERIFY(writeFile(path("source/") + QByteArray::number(file), {}));
+    std::atomic_bool stop{before};
+    int partials = 0;
+    const MergeScan counted =
+        scanMerge(path("source"), path("destination"), ExistingFiles::Replace, stop, [&](const MergeScan &) {
+            ++partials;
+            stop = true;
+        });
+    QVERIFY(!counted.complete);
+    QCOMPARE(partials, before ? 0 : 1);
+    QVERIFY(counted.files < 3000);
+}
+
+void TestMergeScan::summaryWordsTheCounts_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<MergeScan>("counted");
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<QString>("text");
+
+    MergeScan plain;
+    plain.files = 12345;
+    plain.bytes = 3 * 1024 * 1024;
+    plain.folders = 210;
+    plain.spaceFree = 1LL << 40;
+    plain.complete = true;
+    QTest::newRow("new files only") << QStringLiteral("en_US") << plain << ExistingFiles::Replace
+                                    << QStringLiteral("To copy: 12,345 file(s) (3.00 MiB), 210 new folder(s).\n"
+                                                      "No file in the destination will be replaced.");
+    MergeScan risky = plain;
+    risky.links = 3;
+    risky.replaced = 1200;
+    risky.newerInDestination = 4;
+    risky.clashes = 2;
+    risky.unreadableFolders = 1;
+    risky.spaceNeeded = 2 * 1024 * 1024;
+    risky.spaceFree = 1024 * 1024;
+    QTest::newRow("every warning, German digits")
+        << QStringLiteral("de_DE") << risky << ExistingFiles::Replace
+        << QStringLiteral("To copy: 12.345 file(s) (3,00 MiB), 210 new folder(s), 3 link(s).\n"
+                          "1.200 file(s) in the destination will be replaced.\n"
+                          "Warning: 4 newer file(s) in the destination will be overwritten by older ones.\n"
+                          "2 item(s) will be refused: a folder and a file share the name.\n"
+                          "1 folder(s) cannot be read.\n"
+                          "Not enough space: 2,00 MiB needed, 1,00 MiB free.");
+    MergeScan kept;
+    kept.kept = 7;
+    kept.complete = true;
+    QTest::newRow("nothing left to copy under a rule")
+        << QStringLiteral("en_US") << kept << ExistingFiles::Keep
+        << QStringLiteral("Nothing to copy.\nNo file in the destination will be replaced.\n"
+                          "Rule: keep existing files (7 file(s) left as they are).");
+}
+
+void TestMergeScan::summaryWordsTheCounts()
+{
+    QFETCH(QString, locale);
+    QFETCH(MergeScan, counted);
+    QFETCH(ExistingFiles, rule);
+    QLocale::setDefault(QLocale(locale));
+    QTEST(mergeSummaryText(counted, rule), "text");
+    QCOMPARE(countingText(0), QStringLiteral("Counting what the merge will copy ..."));
+    QVERIFY(countingText(54321).endsWith(QLocale().toString(54321) + QStringLiteral(" so far")));
+}
+
+QTEST_GUILESS_MAIN(TestMergeScan)
+#include "tst_merge_scan.moc"
