@@ -2,6 +2,41 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>CopyProgress</name>
+    <message>
+        <source>Merge started ...</source>
+        <translation>Zusammenführen gestartet ...</translation>
+    </message>
+    <message>
+        <source>%L1 items so far</source>
+        <translation>bisher %L1 Einträge</translation>
+    </message>
+    <message>
+        <source>%L1 of %L2 items</source>
+        <translation>%L1 von %L2 Einträgen</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>about %L1 s left</source>
+        <translation>noch etwa %L1 s</translation>
+    </message>
+    <message>
+        <source>about %L1 min left</source>
+        <translation>noch etwa %L1 min</translation>
+    </message>
+    <message>
+        <source>about %L1 h %L2 min left</source>
+        <translation>noch etwa %L1 h %L2 min</translation>
+    </message>
+</context>
+<context>
     <name>ErrorListModel</name>
     <message numerus="yes">
         <source>... %n more line(s) could not be kept: the temporary folder is full or cannot be written.</source>
@@ -36,6 +71,104 @@
     <message>
         <source>The list could not be saved in %1: %2</source>
         <translation>Die Liste konnte nicht in %1 gespeichert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>ExistingFiles</name>
+    <message>
+        <source>replace only older files</source>
+        <translation>nur ältere Dateien ersetzen</translation>
+    </message>
+    <message>
+        <source>keep existing files</source>
+        <translation>vorhandene Dateien behalten</translation>
+    </message>
+    <message>
+        <source>replace existing files</source>
+        <translation>vorhandene Dateien ersetzen</translation>
+    </message>
+</context>
+<context>
+    <name>MergeSummary</name>
+    <message>
+        <source>Nothing to copy.</source>
+        <translation>Nichts zu kopieren.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s)</source>
+        <translation>
+            <numerusform>%Ln Datei</numerusform>
+            <numerusform>%Ln Dateien</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln new folder(s)</source>
+        <translation>
+            <numerusform>%Ln neuer Ordner</numerusform>
+            <numerusform>%Ln neue Ordner</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln link(s)</source>
+        <translation>
+            <numerusform>%Ln Verknüpfung</numerusform>
+            <numerusform>%Ln Verknüpfungen</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>To copy: %1.</source>
+        <translation>Zu kopieren: %1.</translation>
+    </message>
+    <message>
+        <source>Counting what the merge will copy ...</source>
+        <translation>Es wird gezählt, was kopiert wird ...</translation>
+    </message>
+    <message>
+        <source>Counting what the merge will copy ... %L1 so far</source>
+        <translation>Es wird gezählt, was kopiert wird ... bisher %L1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) in the destination will be replaced.</source>
+        <translation>
+            <numerusform>%Ln Datei im Ziel wird ersetzt.</numerusform>
+            <numerusform>%Ln Dateien im Ziel werden ersetzt.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No file in the destination will be replaced.</source>
+        <translation>Keine Datei im Ziel wird ersetzt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Rule: %1 (%Ln file(s) left as they are).</source>
+        <translation>
+            <numerusform>Regel: %1 (%Ln Datei bleibt, wie sie ist).</numerusform>
+            <numerusform>Regel: %1 (%Ln Dateien bleiben, wie sie sind).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Warning: %Ln newer file(s) in the destination will be overwritten by older ones.</source>
+        <translation>
+            <numerusform>Achtung: %Ln neuere Datei im Ziel wird durch eine ältere überschrieben.</numerusform>
+            <numerusform>Achtung: %Ln neuere Dateien im Ziel werden durch ältere überschrieben.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln item(s) will be refused: a folder and a file share the name.</source>
+        <translation>
+            <numerusform>%Ln Eintrag wird abgelehnt: Ein Ordner und eine Datei haben denselben Namen.</numerusform>
+            <numerusform>%Ln Einträge werden abgelehnt: Ein Ordner und eine Datei haben denselben Namen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln folder(s) cannot be read.</source>
+        <translation>
+            <numerusform>%Ln Ordner kann nicht gelesen werden.</numerusform>
+            <numerusform>%Ln Ordner können nicht gelesen werden.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Not enough space: %1 needed, %2 free.</source>
+        <translation>Nicht genug Platz: %1 nötig, %2 frei.</translation>
     </message>
 </context>
 <context>
@@ -126,6 +259,10 @@
     <message>
         <source>Everything in “%1” will be copied into “%2”.</source>
         <translation>Alles in „%1“ wird nach „%2“ kopiert.</translation>
+    </message>
+    <message>
+        <source>Merge progress</source>
+        <translation>Fortschritt des Zusammenführens</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,8 @@
 #include "core/text_constants.h"
 #include "dialogs/message_dialog.h"
 #include "dialogs/welcome_window.h"
+#include "merge/logic/merge_summary.h"
+#include "merge/logic/progress_estimate.h"
 #include "merge/main_window.h"
 
 #include <QApplication>
@@ -73,6 +75,7 @@ private slots:
     void constantsInGerman();
     void windowsFollowTheLocale_data();
     void windowsFollowTheLocale();
+    void mergeFiguresInGerman();
 };
 
 void TestTranslation::initTestCase()
@@ -197,6 +200,33 @@ void TestTranslation::windowsFollowTheLocale()
 
     const QDialogButtonBox qtButtons(QDialogButtonBox::Cancel);
     QTEST(qtButtons.button(QDialogButtonBox::Cancel)->text(), "qtCancel");
+}
+
+void TestTranslation::mergeFiguresInGerman()
+{
+    installTranslators(*qApp);
+    MergeScan scan;
+    scan.files = 12345;
+    scan.bytes = 3 * 1024 * 1024;
+    scan.folders = 1;
+    scan.replaced = 1;
+    scan.newerInDestination = 2;
+    scan.kept = 4;
+    scan.spaceNeeded = 2048;
+    scan.spaceFree = 1024;
+    QCOMPARE(mergeSummaryText(scan, ExistingFiles::ReplaceOlder),
+             QStringLiteral("Zu kopieren: 12.345 Dateien (3,00 MiB), 1 neuer Ordner.\n"
+                            "1 Datei im Ziel wird ersetzt.\n"
+                            "Regel: nur ältere Dateien ersetzen (4 Dateien bleiben, wie sie sind).\n"
+                            "Achtung: 2 neuere Dateien im Ziel werden durch ältere überschrieben.\n"
+                            "Nicht genug Platz: 2,00 KiB nötig, 1,00 KiB frei."));
+    QCOMPARE(countingText(54321), QStringLiteral("Es wird gezählt, was kopiert wird ... bisher 54.321"));
+
+    ProgressEstimate estimate;
+    estimate.setTotals(2000, 4 * 1024 * 1024);
+    estimate.update(65, 1000, 2 * 1024 * 1024);
+    QCOMPARE(progressText(estimate.figures()),
+             QStringLiteral("1.000 von 2.000 Einträgen · 50 % · 2,00 MiB von 4,00 MiB · noch etwa 1 min"));
 }
 
 QTEST_MAIN(TestTranslation)
