@@ -1,11 +1,13 @@
 // One measured copy, printed as one line of key=value pairs for bench/run.sh:
-//   varrel_bench_merge SOURCE DESTINATION          the merge through the real main window, offscreen
+//   varrel_bench_merge SOURCE DESTINATION          the merge through the real main window, offscreen, with the
+//                                                  confirmation's scan and the progress
 //   varrel_bench_merge --bare SOURCE DESTINATION   the plain shell copy it is compared with
 //   varrel_bench_merge --generate LAYOUT FILES BYTES ROOT   a tree to copy (layouts: see tree_maker.h)
 
 #include "bench/tree_maker.h"
 #include "core/menu.h"
 #include "merge/main_window.h"
+#include "merge/merge_preview.h"
 #include "support/gui_fixture.h"
 
 #include <QAbstractButton>
@@ -121,14 +123,15 @@ void runEventsFor(int milliseconds)
     loop.exec();
 }
 
-// Answers Start in the confirmation as soon as it is up; the measured merge begins with that answer.
-void answerStartWhenAsked(QObject *context, const std::function<void()> &answering)
+// Answers Start in the confirmation once it is up and its summary is complete, as a person who reads it would; the
+// measured merge begins with that answer.
+void answerStartWhenCounted(Window1 &window, const std::function<void()> &answering)
 {
-    auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, answering] {
+    auto *poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, answering] {
         QWidget *modal = QApplication::activeModalWidget();
         auto *start = modal ? modal->findChild<QAbstractButton *>(QStringLiteral("PushButton3_1")) : nullptr;
-        if (!start)
+        if (!start || !window.preview()->result())
             return;
         poll->stop();
         answering();
@@ -158,6 +161,8 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
     }
 
     QElapsedTimer clock;
+    qint64 scanNs = 0;
+    QObject::connect(window.preview(), &MergePreview::finished, &window, [&] { scanNs = clock.nsecsElapsed(); });
     qint64 elapsedNs = 0;
     double cpuAtStart = 0;
     double cpuSeconds = 0;
@@ -170,19 +175,23 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
         succeeded = finishedWell;
         loop.quit();
     });
-    answerStartWhenAsked(&window, [&] {
-        probe.start();
+    answerStartWhenCounted(window, [&] {
         cpuAtStart = ownCpuSeconds();
         clock.start();
     });
-    QTimer::singleShot(0, merge, &QAbstractButton::click);
+    // The scan runs while the confirmation is open: lateness is measured from the press on Merge.
+    QTimer::singleShot(0, merge, [&] {
+        probe.start();
+        clock.start();
+        merge->click();
+    });
     loop.exec();
 
     const qint64 peakKb = peakResidentKb();
     std::printf("mode=merge ok=%d seconds=%.6f cpu_seconds=%.3f late_median_ms=%.3f late_p99_ms=%.3f "
-                "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld\n",
+                "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld scan_seconds=%.6f\n",
                 int(succeeded), double(elapsedNs) / 1e9, cpuSeconds, probe.percentileMs(0.5), probe.percentileMs(0.99),
-                probe.maxMs(), probe.ticks(), idleKb, peakKb, peakKb - idleKb);
+                probe.maxMs(), probe.ticks(), idleKb, peakKb, peakKb - idleKb, double(scanNs) / 1e9);
     return succeeded ? 0 : 1;
 }
 

@@ -1,6 +1,5 @@
 #include "merge/copy_progress.h"
 
-#include "merge/logic/copy_watch.h"
 #include "merge/shell_copy.h"
 
 namespace {
@@ -18,6 +17,7 @@ CopyProgress::CopyProgress(ShellCopy *shell, QObject *parent) : QObject(parent),
 void CopyProgress::start()
 {
     m_estimate = ProgressEstimate();
+    m_watch = CopyWatch();
     m_clock.start();
     m_timer.start();
     m_launcherEntry.show(0);
@@ -40,7 +40,7 @@ void CopyProgress::stop()
 void CopyProgress::poll()
 {
     // cp's own lines pass through its write count as well; what is written into files is the rest.
-    const qint64 written = treeBytesWritten(m_shell->processId()) - m_shell->outputBytes();
+    const qint64 written = m_watch.bytesWritten(m_shell->processId()) - m_shell->outputBytes();
     m_estimate.update(double(m_clock.elapsed()) / 1000, m_shell->outputLines(), qMax<qint64>(0, written));
     if (figures().percent >= 0)
         m_launcherEntry.show(figures().percent / 100.0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "merge/launcher_entry.h"
+#include "merge/logic/copy_watch.h"
 #include "merge/logic/progress_estimate.h"
 
 #include <QElapsedTimer>
@@ -37,5 +38,6 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     ProgressEstimate m_estimate;
+    CopyWatch m_watch;
     LauncherEntry m_launcherEntry;
 };

@@ -1,41 +1,54 @@
 #include "merge/logic/copy_watch.h"
 
-#include <QHash>
-
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 const QByteArray kCopier = "cp";
+// Runs cp in batches and waits for each, so its count holds theirs once they have ended.
+const QByteArray kBatcher = "xargs";
+
+// Reads up to size bytes; returns how many, 0 when the file is gone.
+qsizetype readSmallFile(const char *path, char *buffer, qsizetype size)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = ::read(fd, buffer, size_t(size));
+    ::close(fd);
+    return n > 0 ? qsizetype(n) : 0;
+}
 
 QByteArray readSmallFile(const QByteArray &path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
     char buffer[1024];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return n > 0 ? QByteArray(buffer, n) : QByteArray();
+    return QByteArray(buffer, readSmallFile(path.constData(), buffer, sizeof buffer));
 }
 
 // /proc/PID/stat: "pid (name) state ppid ...". The name may hold spaces and parentheses, so look from the last ')'.
 bool readStat(qint64 pid, QByteArray *name, qint64 *parent)
 {
-    const QByteArray stat = readSmallFile("/proc/" + QByteArray::number(pid) + "/stat");
-    const qsizetype open = stat.indexOf('(');
-    const qsizetype close = stat.lastIndexOf(')');
-    if (open < 0 || close < open)
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%lld/stat", static_cast<long long>(pid));
+    char stat[512];
+    const qsizetype size = readSmallFile(path, stat, sizeof stat - 1);
+    stat[size] = '\0';
+    const char *open = std::strchr(stat, '(');
+    const char *close = std::strrchr(stat, ')');
+    if (!open || !close || close < open || close[1] == '\0')
         return false;
     if (name)
-        *name = stat.mid(open + 1, close - open - 1);
-    if (parent) {
-        const QList<QByteArray> fields = stat.mid(close + 2).split(' ');
-        *parent = fields.size() > 1 ? fields.at(1).toLongLong() : 0;
-    }
+        *name = QByteArray(open + 1, close - open - 1);
+    // After ") ": the state, one character, then the parent.
+    if (parent)
+        *parent = std::strtoll(close + 4, nullptr, 10);
     return true;
 }
 
@@ -48,12 +61,6 @@ qint64 fieldValue(const QByteArray &text, const QByteArray &key)
     return text.mid(at + key.size(), end < 0 ? -1 : end - at - key.size()).trimmed().toLongLong(nullptr, 0);
 }
 
-bool isCopier(qint64 pid)
-{
-    QByteArray name;
-    return readStat(pid, &name, nullptr) && name == kCopier;
-}
-
 } // namespace
 
 QList<qint64> processTree(qint64 root)
@@ -63,20 +70,24 @@ QList<qint64> processTree(qint64 root)
         return {};
     if (name == kCopier)
         return {root};
-    QMultiHash<qint64, qint64> children;
+    std::vector<std::pair<qint64, qint64>> parents; // (parent, pid) of every process
     if (DIR *proc = ::opendir("/proc")) {
         while (const dirent *entry = ::readdir(proc)) {
-            bool number = false;
-            const qint64 pid = QByteArray(entry->d_name).toLongLong(&number);
+            char *end = nullptr;
+            const qint64 pid = std::strtoll(entry->d_name, &end, 10);
             qint64 parent = 0;
-            if (number && readStat(pid, nullptr, &parent))
-                children.insert(parent, pid);
+            if (*end == '\0' && pid > 0 && readStat(pid, nullptr, &parent))
+                parents.emplace_back(parent, pid);
         }
         ::closedir(proc);
     }
     QList<qint64> tree{root};
-    for (qsizetype next = 0; next < tree.size(); ++next)
-        tree += children.values(tree.at(next));
+    for (qsizetype next = 0; next < tree.size(); ++next) {
+        for (const auto &[parent, pid] : parents) {
+            if (parent == tree.at(next))
+                tree.append(pid);
+        }
+    }
     return tree;
 }
 
@@ -112,11 +123,22 @@ qint64 bytesWritten(const ProcessWrites &writes)
     return total;
 }
 
-qint64 treeBytesWritten(qint64 root)
+qint64 CopyWatch::bytesWritten(qint64 root)
 {
+    QByteArray name;
+    if (root != m_root || m_copier <= 0 || !readStat(m_copier, &name, nullptr) || name != kCopier) {
+        m_root = root;
+        m_tree = processTree(root);
+        m_copier = 0;
+    }
     qint64 total = 0;
-    const QList<qint64> tree = processTree(root);
-    for (const qint64 pid : tree)
-        total += bytesWritten(processWrites(pid, isCopier(pid)));
+    for (const qint64 pid : std::as_const(m_tree)) {
+        // The shell's own writes are the names it hands to xargs, not the copy.
+        if (!readStat(pid, &name, nullptr) || (name != kCopier && name != kBatcher))
+            continue;
+        if (name == kCopier && m_copier <= 0)
+            m_copier = pid;
+        total += ::bytesWritten(processWrites(pid, name == kCopier));
+    }
     return total;
 }

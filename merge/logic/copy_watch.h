@@ -30,5 +30,16 @@ ProcessWrites processWrites(qint64 pid, bool openFiles = true);
 // What a process has written, the part of its open files that its count does not show yet included.
 qint64 bytesWritten(const ProcessWrites &writes);
 
-// What the process and its descendants have written so far. Open files are looked at only in processes named cp.
-qint64 treeBytesWritten(qint64 root);
+// Follows what the copy run by a process has written so far: the counts of cp and of xargs, which runs cp in batches,
+// among the process and its descendants, and the files that cp has open. Searching /proc for descendants takes a few
+// milliseconds, so it is searched again only once the cp it found has ended.
+class CopyWatch
+{
+public:
+    qint64 bytesWritten(qint64 root);
+
+private:
+    qint64 m_root = 0;
+    QList<qint64> m_tree;
+    qint64 m_copier = 0;
+};

@@ -47,6 +47,7 @@ private slots:
     void processNamedCpIsLookedAtAlone();
     void openFilesShowWhatTheCountDoesNot();
     void waitedForChildrenCountWithTheirParent();
+    void eachBatchOfCpIsFound();
     void estimateWeighsItemsAndBytes_data();
     void estimateWeighsItemsAndBytes();
     void estimateNeverGoesBackNorPastTheTotals();
@@ -105,15 +106,37 @@ void TestCopyWatch::openFilesShowWhatTheCountDoesNot()
 
 void TestCopyWatch::waitedForChildrenCountWithTheirParent()
 {
+    // As the copy runs: a shell hands names to xargs, which runs one command after the other and waits for each.
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("out"));
-    Child shell(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("head -c 300000 /dev/zero >\"$1\"; sleep 30"),
-                 QStringLiteral("sh"), file});
+    const QString script =
+        QStringLiteral("out=$1; export out\n"
+                       "printf '%0500000d' 0 >\"$out.names\"\n"
+                       "printf '%s\\0' write wait | xargs -0 -n 1 sh -c "
+                       "'if [ \"$0\" = write ]; then head -c 300000 /dev/zero >\"$out\"; else sleep 30; fi'");
+    Child shell(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), file});
     QTRY_COMPARE(QFileInfo(file).size(), 300000);
-    // head is gone by now; what it wrote counts with the shell that waited for it.
-    QTRY_COMPARE(processTree(shell.pid()).size(), 2);
-    QVERIFY(treeBytesWritten(shell.pid()) >= 300000);
+    // The first command is over; what it wrote counts with xargs. The shell's own writes are not the copy.
+    CopyWatch watch;
+    QTRY_VERIFY(watch.bytesWritten(shell.pid()) >= 300000);
+    QCOMPARE(QFileInfo(file + QStringLiteral(".names")).size(), 500000);
+    QVERIFY(watch.bytesWritten(shell.pid()) < 500000);
+}
+
+void TestCopyWatch::eachBatchOfCpIsFound()
+{
+    // xargs runs one cp after the other; each writes 100000 bytes, then stays a while.
+    QTemporaryDir folder;
+    const QString copier = folder.filePath(QStringLiteral("cp"));
+    QVERIFY(writeFile(QFile::encodeName(copier), "#!/bin/sh\nhead -c 100000 /dev/zero >\"$1\"\nsleep 0.6\n"));
+    QVERIFY(QFile::setPermissions(copier, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString script = QStringLiteral("printf '%s\\0' \"$2/a\" \"$2/b\" \"$2/c\" | xargs -0 -n 1 \"$1\"");
+    Child shell(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), copier, folder.path()});
+    CopyWatch watch;
+    qint64 written = 0;
+    QTRY_VERIFY((written = watch.bytesWritten(shell.pid())) >= 100000);
+    QVERIFY(written < 200000);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.bytesWritten(shell.pid()) >= 300000, 10000);
 }
 
 void TestCopyWatch::estimateWeighsItemsAndBytes_data()
