@@ -118,14 +118,15 @@ pair_ratios() { # TREE
 }
 
 # One line per tree: files, bare and merge medians, median pair ratio, lateness (median of runs, worst p99 and max),
-# idle peak memory (median) and its growth during the merge (worst run), in KiB; Varrel's own CPU time (median).
+# idle peak memory (median) and its growth during the merge (worst run), in KiB; Varrel's own CPU time (median); the
+# confirmation's scan (median).
 for tree in $trees; do
     echo "$tree $(values "$tree" bare files | head -n 1)" \
         "$(values "$tree" bare seconds | median) $(values "$tree" merge seconds | median)" \
         "$(pair_ratios "$tree" | median) $(values "$tree" merge late_median_ms | median)" \
         "$(values "$tree" merge late_p99_ms | largest) $(values "$tree" merge late_max_ms | largest)" \
         "$(values "$tree" merge idle_kb | median) $(values "$tree" merge growth_kb | largest)" \
-        "$(values "$tree" merge cpu_seconds | median)"
+        "$(values "$tree" merge cpu_seconds | median) $(values "$tree" merge scan_seconds | median)"
 done >"$figures"
 
 machine() {
@@ -147,15 +148,18 @@ report() {
         echo "Each tree: one warm-up pair, left out, then $pairs pairs: bare copy, then merge, each into a fresh destination."
     fi
     echo "Bare copy: \`sh -c 'cp -R -v -- \"\$1\"/* \"\$2\"' sh SRC DST\`, output read through a pipe and discarded."
-    echo "Merge: Varrel's main window, offscreen, from the Start answer to the end of the copy."
-    echo "Lateness: of a 1 ms timer during the merge; median of the runs' medians, p99 and max of the worst run."
+    echo "Merge: Varrel's main window, offscreen, with its progress display, from the Start answer to the end of the copy."
+    echo "Scan: what the confirmation counts off the user-interface thread, from the press on Merge to its summary; Start is"
+    echo "answered once the summary is there, as by a person who reads it, so the scan does not run during the merge."
+    echo "Lateness: of a 1 ms timer from the press on Merge, scan included, to the end of the merge; median of the runs'"
+    echo "medians, p99 and max of the worst run."
     echo "Memory: peak resident memory (VmHWM) when idle with the window shown, and its growth by the end (worst run)."
     echo "Varrel CPU: the merging process's own user and system time during the merge, cp's not included (median)."
     echo
-    echo "| tree | files | bare cp, s | merge, s | merge/bare | lateness median, ms | p99, ms | max, ms | idle, MiB | growth, MiB | Varrel CPU, s |"
-    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-    awk '{ printf "| %s | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.2f | %.3f |\n",
-           $1, $2, $3, $4, $5, $6, $7, $8, $9 / 1024, $10 / 1024, $11 }' "$figures"
+    echo "| tree | files | bare cp, s | merge, s | merge/bare | lateness median, ms | p99, ms | max, ms | idle, MiB | growth, MiB | Varrel CPU, s | scan, s |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    awk '{ printf "| %s | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.2f | %.3f | %.3f |\n",
+           $1, $2, $3, $4, $5, $6, $7, $8, $9 / 1024, $10 / 1024, $11, $12 }' "$figures"
     echo
     echo "Time per file, nested tree of 1 KiB files, 100 to a folder:"
     echo
@@ -170,7 +174,7 @@ report() {
     echo "|---|---|---|"
     awk 'function met(ok) { return ok ? "yes" : "no" }
          { if ($5 > ratio) { ratio = $5; ratioTree = $1 }; if ($7 > p99) p99 = $7; if ($8 > worst) worst = $8
-           if ($1 == "tree-100k") growth = $10 / 1024
+           if ($1 == "tree-100k") { growth = $10 / 1024; scan = $12 }
            if ($1 ~ /^scale-10k|^scale-50k|^tree-100k/) perFile[$1] = $4 / $2 }
          END { low = high = 1
                for (t in perFile) { r = perFile[t] / perFile["scale-10k"]; if (r < low) low = r; if (r > high) high = r }
@@ -179,7 +183,8 @@ report() {
                printf "| lateness max ≤ 100 ms | worst %.2f ms | %s |\n", worst, met(worst <= 100)
                printf "| memory growth ≤ 10 MiB on tree-100k | %.2f MiB | %s |\n", growth, met(growth <= 10)
                printf "| time per file within ±20 %% from 10k to 100k | %.2f to %.2f of the 10k figure | %s |\n",
-                      low, high, met(low >= 0.8 && high <= 1.2) }' "$figures"
+                      low, high, met(low >= 0.8 && high <= 1.2)
+               printf "| scan of tree-100k done while the confirmation is open | %.3f s | (no target) |\n", scan }' "$figures"
     echo
     echo "Every pair, bare cp / merge, in seconds:"
     echo

@@ -22,9 +22,9 @@ shot() {
     import -window "$2" "$shots/$1.png"
 }
 
+# The slow cp takes a few seconds over the one large file, so that the merge is seen under way.
 launch() {
-    PATH="$fakes/gated:$PATH" VARREL_TEST_GATE="$work/gate" VARREL_TEST_GATE_AFTER=1 \
-        "$work/app/bin/varrel" >"$work/varrel.log" 2>&1 &
+    PATH="$fakes/slow:$PATH" VARREL_TEST_SLOW_STEP=0.6 "$work/app/bin/varrel" >"$work/varrel.log" 2>&1 &
     varrel_pid=$!
 }
 
@@ -57,10 +57,11 @@ choose_folder() {
     fail "the folder chooser did not close"
 }
 
-# Merge confirmed from the message dialog; the fake cp holds the copy open until the gate opens.
+# Merge confirmed from the message dialog, once its summary of the merge is in.
 merge() {
     click_content "$1" 256 330
     dialog=$(find_window Varrel 300 10) || fail "no confirmation dialog"
+    sleep 1
     [ -z "${2:-}" ] || shot "$2" "$dialog"
     xdotool windowfocus --sync "$dialog" key Return
 }
@@ -70,17 +71,20 @@ use_main_window() {
     mkdir -p "$work/source/sub" "$work/destination"
     echo one >"$work/source/a.txt"
     echo two >"$work/source/sub/b.txt"
+    head -c 3000000 /dev/urandom >"$work/source/large.bin"
+    echo old >"$work/destination/a.txt"
     choose_folder "$main" 128 "$work/source"
     choose_folder "$main" 384 "$work/destination"
     shot main-window-chosen "$main"
 
     merge "$main" message-dialog
-    for _ in $(seq 100); do [ -e "$work/destination/sub/b.txt" ] && break; sleep 0.1; done
-    sleep 0.5
+    sleep 3.5
+    [ ! -e "$work/destination/sub/b.txt" ] || fail "the slow copy ended too soon for the screenshot"
     shot main-window-merging "$main"
-    touch "$work/gate"
-    for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; [ -e "$work/destination/a.txt" ] && break; sleep 0.1; done
+    for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; [ -e "$work/destination/sub/b.txt" ] && break; sleep 0.1; done
+    sleep 0.5
     [ "$(cat "$work/destination/sub/b.txt")" = two ] || fail "the merge did not copy the sub-folder"
+    cmp -s "$work/source/large.bin" "$work/destination/large.bin" || fail "the merge did not copy the large file"
 
     # A source that has gone away reads as a failure, and the status bar lists what failed.
     rm -rf "$work/source"
