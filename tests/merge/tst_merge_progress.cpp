@@ -232,6 +232,19 @@ void TestMergeProgress::progressMovesInsideOneLargeFile()
     QCOMPARE(accessible->role(), QAccessible::ProgressBar);
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Merge progress"));
 
+    // The bar sits in the black status bar above the status text's box; every other control stays where it was.
+    const QWidget *area = m_window->centralWidget();
+    const auto placed = [area](const char *name) {
+        const QWidget *widget = area->findChild<QWidget *>(QLatin1String(name));
+        return QRect(widget->mapTo(area, QPoint()), widget->size());
+    };
+    QCOMPARE(placed("MergeProgress"), QRect(5, 361, 502, 3));
+    QCOMPARE(placed("Rectangle1"), QRect(0, 360, 512, 40));
+    QCOMPARE(placed("Label3"), QRect(5, 365, 502, 35));
+    QCOMPARE(placed("PushButton1"), QRect(10, 310, 492, 40));
+    QCOMPARE(placed("path_0"), QRect(10, 266, 236, 40));
+    QCOMPARE(placed("folder_1"), QRect(256, 0, 256, 256));
+
     QTRY_VERIFY(progressBar()->value() > 0);
     QCOMPARE(accessible->valueInterface()->currentValue().toInt(), progressBar()->value());
     QTRY_VERIFY2(label3()->text().startsWith(QStringLiteral("0 of 1 items · ")), qPrintable(label3()->text()));
