@@ -16,6 +16,6 @@ bool messageFitsDialog(const QString &message);
 // Whether text wraps into at most this many lines of the dialog's label.
 bool fitsDialogLines(const QString &text, int lines);
 
-// A second paragraph under the message adds a blank line, then for each of its own lines what a message of that line
-// would add, at least one line each.
+// A second paragraph under the message adds one line of room, then for each of its own lines what a message of that
+// line would add, at least one line each.
 int dialogHeightWithParagraph(int messageHeight, const QString &paragraph);

@@ -88,31 +88,25 @@ void gDialogWindow::Constructor(const QString &text, int windowHeight, const QSt
     if (twoButtons)
         declining->setText(secondCaption);
     PushButton3[1]->setText(firstCaption);
-    m_message = forDisplay(text);
-    showText();
+    StaticText1->setText(forDisplay(text));
     setFixedSize(width(), windowHeight);
     exec();
 }
 
 void gDialogWindow::followParagraph(DialogParagraph *paragraph, int messageHeight)
 {
-    m_paragraph = paragraph;
     m_messageHeight = messageHeight;
+    m_paragraphLabel = new QLabel(paragraph->text(), this);
+    m_paragraphLabel->setObjectName(QStringLiteral("Paragraph"));
+    m_paragraphLabel->setFont(smallSystemFont());
+    m_paragraphLabel->setTextFormat(Qt::PlainText);
+    m_paragraphLabel->setWordWrap(true);
+    m_paragraphLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    keepLockedEdges();
     connect(paragraph, &DialogParagraph::changed, this, [this](const QString &text) {
-        showText();
+        m_paragraphLabel->setText(text);
         setFixedSize(width(), dialogHeightWithParagraph(m_messageHeight, text));
     });
-}
-
-void gDialogWindow::showText()
-{
-    if (!m_paragraph) {
-        StaticText1->setText(m_message);
-        return;
-    }
-    // One blank line between the message and the paragraph.
-    const QString separator = m_message.endsWith(QLatin1Char('\n')) ? QStringLiteral("\n") : QStringLiteral("\n\n");
-    StaticText1->setText(m_message + separator + m_paragraph->text());
 }
 
 void gDialogWindow::finish(bool confirmed)
@@ -153,8 +147,12 @@ void gDialogWindow::resizeEvent(QResizeEvent *event)
 
 void gDialogWindow::keepLockedEdges()
 {
-    // The label keeps its distance to all four edges, the buttons to the bottom edge only.
-    StaticText1->setGeometry(10, 145, width() - 20, height() - 195);
+    // The label keeps its distance to all four edges, the buttons to the bottom edge only. A paragraph takes the room
+    // below the box that the message alone would have.
+    const int messageBottom = m_paragraphLabel ? m_messageHeight - 50 : height() - 50;
+    StaticText1->setGeometry(10, 145, width() - 20, messageBottom - 145);
+    if (m_paragraphLabel)
+        m_paragraphLabel->setGeometry(10, messageBottom, width() - 20, height() - 50 - messageBottom);
     for (QPushButton *button : PushButton3)
         button->move(button->x(), height() - 45);
 }

@@ -2,7 +2,6 @@
 
 #include "core/secondary_window.h"
 
-#include <QPointer>
 #include <array>
 
 class DialogParagraph;
@@ -41,7 +40,6 @@ private:
     void keepLockedEdges();
     void showAgain();
     void finish(bool confirmed);
-    void showText();
 
     void Canvas1_Paint(QPainter &g);
     void PushButton3_Action(int index);
@@ -53,8 +51,7 @@ private:
     QLabel *StaticText1 = nullptr;
     QWidget *Canvas1 = nullptr;
     std::array<QPushButton *, 2> PushButton3{};
-    QString m_message;
-    QPointer<DialogParagraph> m_paragraph;
+    QLabel *m_paragraphLabel = nullptr;
     int m_messageHeight = 0;
 };
 

@@ -256,7 +256,7 @@ void Window1::Shell1_DataAvailable(const QStringList &lines)
 
 void Window1::showLatestOutput()
 {
-    showStatus(progressStatus());
+    showStatus(latestLinesThatFit(m_recentOutput, fitsIn(Label3)));
 }
 
 void Window1::showStatus(const QString &text)

@@ -70,7 +70,6 @@ private:
     void startProgress();
     void showProgress();
     void stopProgress();
-    QString progressStatus() const;
 
     QWidget *m_content = nullptr;
     std::array<QLabel *, 2> folder{};

@@ -1,11 +1,9 @@
 // The main window's steps that say what a merge will do and how far it is.
 
+#include "core/build_info.h"
 #include "merge/copy_progress.h"
-#include "merge/logic/output_lines.h"
 #include "merge/main_window.h"
 #include "merge/merge_preview.h"
-#include "merge/shell_copy.h"
-#include "merge/window_parts.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -43,15 +41,16 @@ void Window1::startProgress()
     m_progressBar->setValue(0);
     m_progressBar->show();
     // The merge has started even if cp prints nothing for a while, as it does during a large file.
-    showStatus(progressStatus());
+    showStatus(m_progress->text());
 }
 
+// The status bar holds one line, which stays cp's; the figures go in the window title, which the task bar shows too.
 void Window1::showProgress()
 {
+    const QString text = m_progress->text();
     m_progressBar->setValue(qMax(0, m_progress->figures().percent));
-    m_progressBar->setAccessibleDescription(m_progress->text());
-    if (!m_statusRefresh.isActive())
-        m_statusRefresh.start();
+    m_progressBar->setAccessibleDescription(text);
+    setWindowTitle(tr("%1 - %2").arg(text, QStringLiteral(VARREL_APPLICATION_NAME)));
 }
 
 void Window1::stopProgress()
@@ -59,14 +58,5 @@ void Window1::stopProgress()
     m_progress->stop();
     m_preview->stop();
     m_progressBar->hide();
-}
-
-QString Window1::progressStatus() const
-{
-    // How far the merge is, then as many of cp's latest lines as fit with it.
-    const QString progress = m_progress->text();
-    const TextFits fits = fitsIn(Label3);
-    const QString lines = latestLinesThatFit(
-        m_recentOutput, [&](const QString &shown) { return fits(progress + QLatin1Char('\n') + shown); });
-    return lines.isEmpty() ? progress : progress + QLatin1Char('\n') + lines;
+    setWindowTitle(QStringLiteral(VARREL_APPLICATION_NAME));
 }

@@ -264,6 +264,10 @@
         <source>Merge progress</source>
         <translation>Fortschritt des Zusammenführens</translation>
     </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation>%1 - %2</translation>
+    </message>
 </context>
 <context>
     <name>gTavolenLanguageStrings</name>

@@ -81,6 +81,10 @@ use_main_window() {
     sleep 3.5
     [ ! -e "$work/destination/sub/b.txt" ] || fail "the slow copy ended too soon for the screenshot"
     shot main-window-merging "$main"
+    # The figures are in the title, which a window manager and the task bar show; Xvfb alone draws no title bar.
+    title=$(xdotool getwindowname "$main")
+    case $title in *" of 4 items · "*"% · "*" - Varrel") ;; *) fail "no progress in the title: $title" ;; esac
+    echo "$title" >"$shots/main-window-merging-title.txt"
     for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; [ -e "$work/destination/sub/b.txt" ] && break; sleep 0.1; done
     sleep 0.5
     [ "$(cat "$work/destination/sub/b.txt")" = two ] || fail "the merge did not copy the sub-folder"

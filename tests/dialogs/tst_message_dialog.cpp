@@ -331,11 +331,15 @@ void TestMessageDialog::paragraphFollowsItsSourceWhileOpen()
     paragraph.setText(QStringLiteral("Counting ..."));
 
     whenShown([&](gDialogWindow *dialog) {
+        // The message in its own box as it always is; the paragraph below it, with a line of room and one of its own.
         auto *label = dialog->findChild<QLabel *>(QStringLiteral("StaticText1"));
-        // The message as it always is, a blank line, then the paragraph; a blank line and one line more.
-        QCOMPARE(label->text(), forDisplay(message) + QStringLiteral("\nCounting ..."));
+        auto *below = dialog->findChild<QLabel *>(QStringLiteral("Paragraph"));
+        QVERIFY(below);
+        QCOMPARE(label->text(), forDisplay(message));
+        QCOMPARE(below->text(), QStringLiteral("Counting ..."));
         QCOMPARE(dialog->height(), messageHeight + 40);
-        QCOMPARE(dialogHeightWithParagraph(messageHeight, paragraph.text()), messageHeight + 40);
+        QCOMPARE(label->geometry(), QRect(10, 145, 280, messageHeight - 195));
+        QCOMPARE(below->geometry(), QRect(10, messageHeight - 50, 280, 40));
 
         paragraph.setText(later);
         const int longLines = dialogHeightForWidth(measuredMessageWidth(longLine)) - 220;
@@ -343,8 +347,11 @@ void TestMessageDialog::paragraphFollowsItsSourceWhileOpen()
         const int height = messageHeight + 20 + 20 + longLines + 20;
         QCOMPARE(dialogHeightWithParagraph(messageHeight, later), height);
         QCOMPARE(dialog->size(), QSize(300, height));
-        QCOMPARE(label->text(), forDisplay(message) + QStringLiteral("\n") + later);
-        QCOMPARE(label->geometry(), QRect(10, 145, 280, height - 195));
+        QCOMPARE(label->text(), forDisplay(message));
+        QCOMPARE(label->geometry(), QRect(10, 145, 280, messageHeight - 195));
+        QCOMPARE(below->text(), later);
+        QCOMPARE(below->geometry(), QRect(10, messageHeight - 50, 280, height - messageHeight));
+        QVERIFY(below->heightForWidth(280) <= below->height());
         QCOMPARE(button(dialog, 1)->geometry(), QRect(160, height - 45, 130, 30));
         QCOMPARE(button(dialog, 0)->geometry(), QRect(10, height - 45, 130, 30));
         QCOMPARE(button(dialog, 1)->text(), kCaption_Start());

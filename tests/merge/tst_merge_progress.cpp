@@ -129,24 +129,23 @@ void TestMergeProgress::confirmationSummarisesTheMerge()
     QVERIFY(::utimensat(AT_FDCWD, path("source/a.txt").constData(), older, 0) == 0);
     QVERIFY(makeFolder(path("source/sub")) && writeFile(path("source/sub/b.txt"), "b"));
     chooseFolders();
-    const QString message = kText_CannotBeUndone();
-    const int messageHeight = dialogHeightForWidth(measuredMessageWidth(message));
 
     mergeAnswering([&](QWidget *dialog) {
-        // The sentence and the buttons as always; the summary follows once the scan has ended.
-        QLabel *text = messageOf(dialog);
-        QVERIFY(text->text().startsWith(forDisplay(message) + QLatin1Char('\n')));
+        // The question and the buttons as always; the summary follows under it once the scan has ended.
+        QLabel *question = messageOf(dialog);
+        QLabel *summary = dialog->findChild<QLabel *>(QStringLiteral("Paragraph"));
+        QVERIFY(question->text().startsWith(forDisplay(kText_CannotBeUndone())));
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->text(), kCaption_Start());
         QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_0"))->text(), kCaption_Cancel());
-        QTRY_VERIFY(text->text().contains(QLatin1String("To copy: 2 file(s) (6 bytes), 1 new folder(s).")));
-        QVERIFY(text->text().contains(QLatin1String("\n1 file(s) in the destination will be replaced.")));
-        QVERIFY(text->text().contains(
-            QLatin1String("\nWarning: 1 newer file(s) in the destination will be overwritten by older ones.")));
-        QVERIFY(!text->text().contains(QLatin1String("Not enough space")));
-        const QString summary = m_window->preview()->paragraph()->text();
-        QCOMPARE(text->text(), forDisplay(message) + QLatin1Char('\n') + summary);
-        QCOMPARE(dialog->height(), dialogHeightWithParagraph(messageHeight, summary));
-        QVERIFY(dialog->height() > messageHeight);
+        QTRY_COMPARE(summary->text(), QStringLiteral("To copy: 2 file(s) (6 bytes), 1 new folder(s).\n"
+                                                     "1 file(s) in the destination will be replaced.\n"
+                                                     "Warning: 1 newer file(s) in the destination will be "
+                                                     "overwritten by older ones."));
+        QVERIFY(!question->text().contains(QLatin1String("To copy")));
+        const int messageHeight = question->geometry().bottom() + 1 + 50;
+        QCOMPARE(summary->geometry().top(), question->geometry().bottom() + 1);
+        QCOMPARE(dialog->height(), dialogHeightWithParagraph(messageHeight, summary->text()));
+        QVERIFY(summary->heightForWidth(summary->width()) <= summary->height());
         dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_0"))->click();
     });
     QCOMPARE(readFile(path("destination/a.txt")), QByteArray("written today"));
@@ -171,7 +170,8 @@ void TestMergeProgress::answersOtherThanStartStopTheScan()
 
     mergeAnswering([&](QWidget *dialog) {
         QTRY_VERIFY(held->started);
-        QVERIFY(messageOf(dialog)->text().endsWith(QLatin1String("\nCounting what the merge will copy ...")));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("Paragraph"))->text(),
+                 QStringLiteral("Counting what the merge will copy ..."));
         QVERIFY(!held->stopped);
         if (answer == 0)
             QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_0")), Qt::LeftButton);
@@ -247,7 +247,11 @@ void TestMergeProgress::progressMovesInsideOneLargeFile()
 
     QTRY_VERIFY(progressBar()->value() > 0);
     QCOMPARE(accessible->valueInterface()->currentValue().toInt(), progressBar()->value());
-    QTRY_VERIFY2(label3()->text().startsWith(QStringLiteral("0 of 1 items · ")), qPrintable(label3()->text()));
+    // The status bar keeps cp's line; the figures are in the title, which the task bar shows as well.
+    QTRY_VERIFY2(m_window->windowTitle().startsWith(QStringLiteral("0 of 1 items · ")),
+                 qPrintable(m_window->windowTitle()));
+    QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" - Varrel")));
+    QCOMPARE(label3()->text(), QStringLiteral("Merge started ..."));
     QVERIFY(finished.wait(30000));
     QVERIFY(finished.at(0).at(0).toBool());
     QCOMPARE(readFile(path("destination/large")), content);
@@ -260,6 +264,7 @@ void TestMergeProgress::progressMovesInsideOneLargeFile()
     QVERIFY(values.constLast() < 100);
     QVERIFY(progressBar()->isHidden());
     QCOMPARE(label3()->text(), QStringLiteral("Idle ..."));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Varrel"));
 }
 
 QTEST_MAIN(TestMergeProgress)
