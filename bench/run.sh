@@ -19,7 +19,7 @@ launch_rounds=31
 
 case ${2:-full} in
 --quick) pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 launch_rounds=1 ;;
-full) pairs=5 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=3000000 ;;
+full) pairs=6 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=3000000 ;;
 --launch)
     # Everything before the launch section stays as the last full run left it.
     merged=$(mktemp)
@@ -89,9 +89,15 @@ measure() { # TREE LAYOUT FILES BYTES
     "$driver" --generate "$2" "$files" "$bytes" "$work/src"
     expected=$(entries "$work/src")
     pair=$((1 - warmups))
+    # The order alternates from pair to pair: a load that grows or fades during the run favours neither side.
     while [ "$pair" -le "$pairs" ]; do
-        copy_once "$1" "$files" "$pair" bare
-        copy_once "$1" "$files" "$pair" merge
+        if [ $((pair % 2)) -eq 0 ]; then
+            copy_once "$1" "$files" "$pair" merge
+            copy_once "$1" "$files" "$pair" bare
+        else
+            copy_once "$1" "$files" "$pair" bare
+            copy_once "$1" "$files" "$pair" merge
+        fi
         pair=$((pair + 1))
     done
     rm -rf "$work/src" "$work/dst"
@@ -145,7 +151,8 @@ report() {
     if [ "$shrink" -gt 1 ]; then
         echo "Quick run: tiny trees, one pair each. It shows that the script works; its figures say nothing."
     else
-        echo "Each tree: one warm-up pair, left out, then $pairs pairs: bare copy, then merge, each into a fresh destination."
+        echo "Each tree: one warm-up pair, left out, then $pairs pairs of a bare copy and a merge, each into a fresh destination;"
+        echo "the bare copy comes first in odd pairs and second in even ones."
     fi
     echo "Bare copy: \`sh -c 'cp -R -v -- \"\$1\"/* \"\$2\"' sh SRC DST\`, output read through a pipe and discarded."
     echo "Merge: Varrel's main window, offscreen, with its progress display, from the Start answer to the end of the copy."
@@ -191,7 +198,8 @@ report() {
     echo "| tree | pairs |"
     echo "|---|---|"
     for tree in $trees; do
-        echo "| $tree | $(awk -v tree="tree=$tree" '$1 == tree { split($6, s, "="); printf "%s%.3f", ($4 == "mode=bare") ? (n++ ? ", " : "") : " / ", s[2] }' "$samples") |"
+        echo "| $tree | $(awk -v tree="tree=$tree" '$1 == tree { split($3, p, "="); split($6, s, "="); t[p[2], $4] = s[2]; if (p[2] > last) last = p[2] }
+            END { for (i = 1; i <= last; i++) printf "%s%.3f / %.3f", (i > 1) ? ", " : "", t[i, "mode=bare"], t[i, "mode=merge"] }' "$samples") |"
     done
     echo
     echo "Figures from one run, not a test."
