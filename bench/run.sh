@@ -118,6 +118,7 @@ values() { # TREE MODE KEY
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -n | tail -n 1; }
+fastest() { sort -n | head -n 1; }
 pair_ratios() { # TREE
     awk -v tree="tree=$1" '$1 == tree { split($3, p, "="); split($6, s, "="); t[p[2], $4] = s[2] }
         END { for (k in t) { split(k, q, SUBSEP); if (q[2] == "mode=merge") print t[k] / t[q[1], "mode=bare"] } }' "$samples"
@@ -125,14 +126,15 @@ pair_ratios() { # TREE
 
 # One line per tree: files, bare and merge medians, median pair ratio, lateness (median of runs, worst p99 and max),
 # idle peak memory (median) and its growth during the merge (worst run), in KiB; Varrel's own CPU time (median); the
-# confirmation's scan (median).
+# confirmation's scan (median); the fastest merge and the fastest bare copy.
 for tree in $trees; do
     echo "$tree $(values "$tree" bare files | head -n 1)" \
         "$(values "$tree" bare seconds | median) $(values "$tree" merge seconds | median)" \
         "$(pair_ratios "$tree" | median) $(values "$tree" merge late_median_ms | median)" \
         "$(values "$tree" merge late_p99_ms | largest) $(values "$tree" merge late_max_ms | largest)" \
         "$(values "$tree" merge idle_kb | median) $(values "$tree" merge growth_kb | largest)" \
-        "$(values "$tree" merge cpu_seconds | median) $(values "$tree" merge scan_seconds | median)"
+        "$(values "$tree" merge cpu_seconds | median) $(values "$tree" merge scan_seconds | median)" \
+        "$(values "$tree" merge seconds | fastest) $(values "$tree" bare seconds | fastest)"
 done >"$figures"
 
 machine() {
@@ -163,10 +165,12 @@ report() {
     echo "Memory: peak resident memory (VmHWM) when idle with the window shown, and its growth by the end (worst run)."
     echo "Varrel CPU: the merging process's own user and system time during the merge, cp's not included (median)."
     echo
-    echo "| tree | files | bare cp, s | merge, s | merge/bare | lateness median, ms | p99, ms | max, ms | idle, MiB | growth, MiB | Varrel CPU, s | scan, s |"
-    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-    awk '{ printf "| %s | %d | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.2f | %.3f | %.3f |\n",
-           $1, $2, $3, $4, $5, $6, $7, $8, $9 / 1024, $10 / 1024, $11, $12 }' "$figures"
+    echo "Fastest: the fastest merge over the fastest bare copy, the figure least touched by other work on the machine."
+    echo
+    echo "| tree | files | bare cp, s | merge, s | merge/bare | fastest | lateness median, ms | p99, ms | max, ms | idle, MiB | growth, MiB | Varrel CPU, s | scan, s |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    awk '{ printf "| %s | %d | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.2f | %.3f | %.3f |\n",
+           $1, $2, $3, $4, $5, $13 / $14, $6, $7, $8, $9 / 1024, $10 / 1024, $11, $12 }' "$figures"
     echo
     echo "Time per file, nested tree of 1 KiB files, 100 to a folder:"
     echo
@@ -181,11 +185,14 @@ report() {
     echo "|---|---|---|"
     awk 'function met(ok) { return ok ? "yes" : "no" }
          { if ($5 > ratio) { ratio = $5; ratioTree = $1 }; if ($7 > p99) p99 = $7; if ($8 > worst) worst = $8
+           if ($13 / $14 > fast) { fast = $13 / $14; fastTree = $1 }
            if ($1 == "tree-100k") { growth = $10 / 1024; scan = $12 }
            if ($1 ~ /^scale-10k|^scale-50k|^tree-100k/) perFile[$1] = $4 / $2 }
          END { low = high = 1
                for (t in perFile) { r = perFile[t] / perFile["scale-10k"]; if (r < low) low = r; if (r > high) high = r }
                printf "| merge ≤ 1.05 × bare cp on every tree | worst %.3f (%s) | %s |\n", ratio, ratioTree, met(ratio <= 1.05)
+               printf "| the same, fastest merge against fastest bare copy | worst %.3f (%s) | %s |\n", fast, fastTree,
+                      met(fast <= 1.05)
                printf "| lateness p99 ≤ 30 ms | worst %.2f ms | %s |\n", p99, met(p99 <= 30)
                printf "| lateness max ≤ 100 ms | worst %.2f ms | %s |\n", worst, met(worst <= 100)
                printf "| memory growth ≤ 10 MiB on tree-100k | %.2f MiB | %s |\n", growth, met(growth <= 10)
