@@ -92,6 +92,14 @@ void gDialogWindow::Constructor(const QString &text, int windowHeight, const QSt
     exec();
 }
 
+void gDialogWindow::makeDecliningDefault()
+{
+    m_returnConfirms = false;
+    PushButton3[1]->setDefault(false);
+    PushButton3[0]->setDefault(true);
+    PushButton3[0]->setFocus();
+}
+
 void gDialogWindow::finish(bool confirmed)
 {
     done(confirmed ? Accepted : Rejected);
@@ -168,7 +176,7 @@ void gDialogWindow::showAgain()
 bool gDialogWindow::Event_KeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        finish(true);
+        finish(m_returnConfirms);
     else if (key == Qt::Key_Escape)
         finish(false);
     return false;
@@ -190,10 +198,12 @@ bool Global_Dialog(const QString &message)
     return Global_Dialog(message, kCaption_OK(), kCaption_OK());
 }
 
-bool Global_Dialog(const QString &message, const QString &first, const QString &second)
+bool Global_Dialog(const QString &message, const QString &first, const QString &second, DialogDefault preferred)
 {
     const int windowHeight = dialogHeightForWidth(measuredMessageWidth(message));
     gDialogWindow window;
+    if (preferred == DialogDefault::Decline)
+        window.makeDecliningDefault();
     window.Constructor(message, windowHeight, first, second);
     return window.result() == QDialog::Accepted;
 }

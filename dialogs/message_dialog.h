@@ -20,6 +20,8 @@ public:
 
     // Fills in the captions, the message and the height, then shows the dialog modally until it is answered.
     void Constructor(const QString &text, int windowHeight, const QString &firstCaption, const QString &secondCaption);
+    // For a question whose confirming answer is the risky one: Return then declines, like Escape.
+    void makeDecliningDefault();
 
 protected:
     bool event(QEvent *event) override;
@@ -46,6 +48,14 @@ private:
     QLabel *StaticText1 = nullptr;
     QWidget *Canvas1 = nullptr;
     std::array<QPushButton *, 2> PushButton3{};
+    bool m_returnConfirms = true;
+};
+
+// Which answer Return gives and the default button marks.
+enum class DialogDefault
+{
+    Confirm,
+    Decline,
 };
 
 // Asks with a single "OK" button.
@@ -53,4 +63,5 @@ bool Global_Dialog(const QString &message);
 
 // Asks with a confirming button captioned first and, unless second is the OK caption, a declining button captioned
 // second. Blocks until answered; true only when the user confirmed.
-bool Global_Dialog(const QString &message, const QString &first, const QString &second);
+bool Global_Dialog(const QString &message, const QString &first, const QString &second,
+                   DialogDefault preferred = DialogDefault::Confirm);

@@ -7,12 +7,14 @@
 #include <functional>
 #include <memory>
 
+class CloseDuringMerge;
 class ErrorListWindow;
 class ErrorLog;
 class QFrame;
 class QLabel;
 class QPushButton;
 class ShellCopy;
+class StopMerge;
 
 // The one window where the user names the two folders and starts the merge.
 class Window1 : public QMainWindow
@@ -45,6 +47,7 @@ private:
     void createPathLabels();
     void createMergeButton();
     void createStatusBar();
+    void createMergeControls();
     void orderTabs();
 
     void folder_MouseDown(int index);
@@ -58,6 +61,7 @@ private:
     void showStatus(const QString &text);
     void Shell1_Completed(bool succeeded, const QString &failure);
     void showOutcome(const QString &failure, std::shared_ptr<const ErrorLog> errors);
+    void statusBarPressed();
     void showErrors();
 
     QWidget *m_content = nullptr;
@@ -70,8 +74,9 @@ private:
 
     std::array<QByteArray, 2> m_fols;
     FolderChooser m_chooseFolder;
-    bool m_closeWhenCopied = false;
     QStringList m_recentOutput; // the latest whole lines of the running copy
+    StopMerge *m_stopMerge = nullptr;
+    CloseDuringMerge *m_closeDuringMerge = nullptr;
     QTimer m_statusRefresh;
     QString m_lastFailure; // empty after a merge that succeeded
     std::shared_ptr<const ErrorLog> m_lastErrors;

@@ -14,8 +14,11 @@ namespace {
 // subshell. The "_" guard keeps a trailing newline of a path, which command substitution would strip. -t makes cp
 // refuse a destination that is not an existing folder, where it would otherwise create or overwrite it as a copy of
 // a single source entry. The folders are compared once more by their canonical paths right before cp, since they may
-// have changed since they were checked: a destination inside the source would receive copies of itself.
-const char *const copyScript = R"(src=$1 dst=$2
+// have changed since they were checked: a destination inside the source would receive copies of itself. The expanded
+// names go to cp through xargs, in the glob's order and in batches that fit a command line: printf is the shell's
+// own, so no command line ever holds them all. xargs ends with 123 when any cp failed, and cp's own error lines say
+// what.
+const char *const copyScriptStart = R"(src=$1 dst=$2
 case $src in *\\*) src=$(printf '%b_' "$src"); src=${src%_} ;; esac
 case $dst in *\\*) dst=$(printf '%b_' "$dst"); dst=${dst%_} ;; esac
 [ -d "$src" ] || exit 3
@@ -27,7 +30,23 @@ s=$(cd -P -- "$src" 2>/dev/null && pwd -P && echo _) && d=$(cd -P -- "$dst" 2>/d
 }
 set -- "$src"/*
 [ -e "$1" ] || [ -L "$1" ] || exit 4
-exec cp -R -v -t "$dst" -- "$@")";
+printf '%s\0' "$@" | xargs -0 cp -R -v )";
+const char *const copyScriptEnd = R"(-t "$dst" --)";
+
+// Fixed option text chosen from the rule; nothing from outside ever reaches the script's text.
+const char *cpOption(ExistingFiles rule)
+{
+    switch (rule) {
+    case ExistingFiles::ReplaceOlder:
+        return "-u ";
+    case ExistingFiles::Keep:
+        // Debian 12's cp 9.1 skips an existing file silently and still ends with 0.
+        return "-n ";
+    case ExistingFiles::Replace:
+        break;
+    }
+    return "";
+}
 
 bool isSameEntry(const QByteArray &one, const QByteArray &other)
 {
@@ -45,10 +64,13 @@ bool isUtf8Locale(const QString &name)
 
 } // namespace
 
-CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, const QString &shell)
+CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+                        const QString &shell)
 {
+    const QString script =
+        QLatin1String(copyScriptStart) + QLatin1String(cpOption(rule)) + QLatin1String(copyScriptEnd);
     return {shell,
-            {QStringLiteral("-c"), QString::fromLatin1(copyScript), QStringLiteral("sh"), escapedPathArgument(source),
+            {QStringLiteral("-c"), script, QStringLiteral("sh"), escapedPathArgument(source),
              escapedPathArgument(destination)}};
 }
 
