@@ -2,6 +2,32 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>CloseDuringMerge</name>
+    <message>
+        <source>A merge is still running. Stop it and quit now, or quit once the copy has finished?</source>
+        <translation>Ein Zusammenführen läuft noch. Jetzt anhalten und beenden, oder beenden, sobald das Kopieren fertig ist?</translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation>Anhalten und beenden</translation>
+    </message>
+    <message>
+        <source>Quit When Done</source>
+        <translation>Danach beenden</translation>
+    </message>
+    <message>
+        <source>%1 - closes when the copy ends</source>
+        <translation>%1 - schließt, wenn das Kopieren endet</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopNotice</name>
+    <message>
+        <source>The merge has finished.</source>
+        <translation>Das Zusammenführen ist abgeschlossen.</translation>
+    </message>
+</context>
+<context>
     <name>ErrorListModel</name>
     <message numerus="yes">
         <source>... %n more line(s) could not be kept: the temporary folder is full or cannot be written.</source>
@@ -36,6 +62,29 @@
     <message>
         <source>The list could not be saved in %1: %2</source>
         <translation>Die Liste konnte nicht in %1 gespeichert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Menu</name>
+    <message>
+        <source>Stop Merge</source>
+        <translation>Zusammenführen anhalten</translation>
+    </message>
+    <message>
+        <source>Existing Files</source>
+        <translation>Vorhandene Dateien</translation>
+    </message>
+    <message>
+        <source>Replace Existing Files</source>
+        <translation>Vorhandene Dateien ersetzen</translation>
+    </message>
+    <message>
+        <source>Replace Only Older Files</source>
+        <translation>Nur ältere Dateien ersetzen</translation>
+    </message>
+    <message>
+        <source>Keep Existing Files</source>
+        <translation>Vorhandene Dateien behalten</translation>
     </message>
 </context>
 <context>
@@ -75,6 +124,48 @@
     <message>
         <source>Merge refused: the destination lies inside the source folder. Nothing was copied.</source>
         <translation>Zusammenführen abgelehnt: Das Ziel liegt im Quellordner. Es wurde nichts kopiert.</translation>
+    </message>
+</context>
+<context>
+    <name>StopMerge</name>
+    <message>
+        <source>Stop the merge? What has been copied stays; the file being copied is removed, or named if it replaced one.</source>
+        <translation>Zusammenführen anhalten? Was schon kopiert ist, bleibt; die Datei, die gerade kopiert wird, wird entfernt oder, wenn sie eine vorhandene ersetzt, genannt.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Fortsetzen</translation>
+    </message>
+</context>
+<context>
+    <name>StopReport</name>
+    <message>
+        <source>Merge stopped: %1 copied. A file was left incomplete: click here for its name.</source>
+        <translation>Zusammenführen angehalten: %1 kopiert. Eine Datei blieb unvollständig: hier klicken für ihren Namen.</translation>
+    </message>
+    <message>
+        <source>Merge stopped: %1 copied; the unfinished file was removed.</source>
+        <translation>Zusammenführen angehalten: %1 kopiert; die unfertige Datei wurde entfernt.</translation>
+    </message>
+    <message>
+        <source>Merge stopped: %1 copied.</source>
+        <translation>Zusammenführen angehalten: %1 kopiert.</translation>
+    </message>
+    <message>
+        <source>Damaged, its old content was only partly overwritten: %1</source>
+        <translation>Beschädigt, ihr alter Inhalt wurde nur zum Teil überschrieben: %1</translation>
+    </message>
+    <message>
+        <source>Unfinished, and it could not be removed: %1</source>
+        <translation>Unfertig, und sie ließ sich nicht entfernen: %1</translation>
+    </message>
+    <message>
+        <source>Removed, as its copy was not finished: %1</source>
+        <translation>Entfernt, da ihre Kopie nicht fertig war: %1</translation>
     </message>
 </context>
 <context>
@@ -126,6 +217,10 @@
     <message>
         <source>Everything in “%1” will be copied into “%2”.</source>
         <translation>Alles in „%1“ wird nach „%2“ kopiert.</translation>
+    </message>
+    <message>
+        <source>Stopping the merge ...</source>
+        <translation>Zusammenführen wird angehalten ...</translation>
     </message>
 </context>
 <context>
