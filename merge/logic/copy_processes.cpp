@@ -4,7 +4,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <dirent.h>
@@ -144,7 +143,8 @@ QList<pid_t> processGroupMembers(pid_t group)
 
 bool processGroupExists(pid_t group)
 {
-    return group > 0 && (::kill(-group, 0) == 0 || errno == EPERM);
+    // Every process of the copy runs as this user: a group this user may not signal is no longer the copy's.
+    return group > 0 && ::kill(-group, 0) == 0;
 }
 
 timespec fileSystemNow()
