@@ -155,7 +155,7 @@ void Window1::createStatusBar()
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: white;"));
 
-    // After a failed merge the bar opens the full list of what failed.
+    // During a merge the bar asks whether to stop it; after a failed one it opens the full list of what failed.
     Rectangle1->setFocusPolicy(Qt::StrongFocus);
     new PressFilter(Rectangle1, [this] { statusBarPressed(); });
 

@@ -4,6 +4,9 @@
 #include "merge/logic/error_log.h"
 #include "merge/logic/output_lines.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <utility>
 
 #include <unistd.h>
@@ -78,7 +81,8 @@ void ShellCopy::stop()
         return;
     m_stopping = true;
     emit stopping();
-    m_frozen = freezeCopy(m_group, m_startedAt);
+    // The kernel names a process after the file it runs, cut to 15 bytes.
+    m_frozen = freezeCopy(m_group, m_startedAt, QFile::encodeName(QFileInfo(m_shell).fileName()).left(15));
     endProcessGroup(m_group);
 }
 
@@ -138,8 +142,10 @@ void ShellCopy::awaitLastProcess()
 void ShellCopy::conclude()
 {
     m_running = false;
-    if (m_stopping) {
-        m_stopping = false;
+    // A shell that ended on its own had finished before the stop could reach it: the copy ended as it would have.
+    const bool stopped = m_stopping && (m_exitStatus == QProcess::CrashExit || !m_frozen.files.isEmpty());
+    m_stopping = false;
+    if (stopped) {
         m_stopOutcome = settleUnfinishedFiles();
         for (const QString &line : stoppedLines(*m_stopOutcome))
             m_errors->addLine(line);

@@ -154,7 +154,7 @@ timespec fileSystemNow()
     return now;
 }
 
-FrozenCopy freezeCopy(pid_t group, const timespec &copyStarted)
+FrozenCopy freezeCopy(pid_t group, const timespec &copyStarted, const QByteArray &shellName)
 {
     if (::kill(-group, SIGSTOP) != 0)
         return {};
@@ -167,11 +167,10 @@ FrozenCopy freezeCopy(pid_t group, const timespec &copyStarted)
         QThread::usleep(1000);
     }
     FrozenCopy frozen;
-    const QByteArray shell = commandName(QByteArray::number(group));
     for (const pid_t member : members) {
         const QByteArray pid = QByteArray::number(member);
         frozen.files << filesBeingWritten(pid, copyStarted);
-        if (commandName(pid) != shell)
+        if (commandName(pid) != shellName)
             frozen.bytesWritten += bytesWritten(pid);
     }
     return frozen;

@@ -37,8 +37,9 @@ struct FrozenCopy
 
 // Freezes every process of the group, waits briefly until they have stopped, and takes stock. A process inside a long
 // system call stops only when that call returns, but it cannot open another file before then. The shell and its
-// forks (they share its command name) only hand names on, so their writes do not count.
-FrozenCopy freezeCopy(pid_t group, const timespec &copyStarted);
+// forks, which carry its command name (shellName), only hand names on, so their writes do not count; a shell that
+// has become cp by exec counts as cp.
+FrozenCopy freezeCopy(pid_t group, const timespec &copyStarted, const QByteArray &shellName);
 
 // Ends a frozen or running group: every member gets SIGTERM, then SIGCONT so that a frozen one acts on it.
 void endProcessGroup(pid_t group);

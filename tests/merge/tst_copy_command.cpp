@@ -31,6 +31,7 @@ private slots:
     void canonicalPathsClash();
     void existingFilesFollowTheRule_data();
     void existingFilesFollowTheRule();
+    void namesInBatchesStayWhole();
     void flatSourceOfAnySizeIsMergedCompletely();
     void childGetsUtf8Locale_data();
     void childGetsUtf8Locale();
@@ -276,6 +277,33 @@ void TestCopyCommand::existingFilesFollowTheRule()
     QCOMPARE(readFile(destination + "/newer"), newerBecomes);
     QCOMPARE(readFile(destination + "/fresh"), QByteArray("fresh"));
     QCOMPARE(readFile(destination + "/own"), QByteArray("own"));
+}
+
+void TestCopyCommand::namesInBatchesStayWhole()
+{
+    // Enough long names that they go to cp in batches, the hostile ones among them.
+    QTemporaryDir root;
+    const QByteArray base = QFile::encodeName(root.path()) + '/';
+    const QByteArray source = base + "src";
+    const QByteArray destination = base + "dst";
+    QVERIFY(makeFolder(source) && makeFolder(destination));
+    QList<QByteArray> names = {"with blanks", "quote'd",        "$(touch pwned)", "a;touch pwned",
+                               "star*",       "new\nline",      "trailing\n",     "-rf",
+                               "--",          "back\\slash\\c", "%b%s",           "\xff\xfe raw"};
+    for (int i = 0; i < 2000; ++i)
+        names << QByteArray::number(i).rightJustified(4, '0') + QByteArray(240, 'n');
+    for (const QByteArray &name : std::as_const(names))
+        QVERIFY(writeFile(source + '/' + name, name));
+
+    const Run run = runCopy(source, destination, root.path());
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(entryCount(destination), names.size());
+    for (const QByteArray &name : std::as_const(names))
+        QCOMPARE(readFile(destination + '/' + name), name);
+    QCOMPARE(entryCount(base), 2);
+    QVERIFY(!QFile::exists(QDir::home().filePath(QStringLiteral("pwned"))));
+    removeTree(base);
 }
 
 void TestCopyCommand::flatSourceOfAnySizeIsMergedCompletely()

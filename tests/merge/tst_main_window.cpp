@@ -319,8 +319,7 @@ void TestMainWindow::failedCopyReadsAsFailure_data()
     QTest::newRow("source emptied") << QStringLiteral("empty source") << QStringLiteral("Nothing to copy");
     QTest::newRow("cp cannot overwrite a folder with a file")
         << QStringLiteral("folder in the way") << QStringLiteral("Merge failed: cp: cannot overwrite directory");
-    QTest::newRow("no cp") << QStringLiteral("no cp")
-                           << QStringLiteral("Merge failed: xargs: cp: No such file or directory");
+    QTest::newRow("no cp") << QStringLiteral("no cp") << QStringLiteral("Merge failed: sh: .*cp: not found");
     QTest::newRow("no shell") << QStringLiteral("no shell")
                               << QStringLiteral("Merge failed: the copy could not be started");
 }
@@ -345,13 +344,8 @@ void TestMainWindow::failedCopyReadsAsFailure()
         QVERIFY(QFile::remove(QFile::decodeName(source + "/only")));
     if (fault == QLatin1String("folder in the way"))
         QVERIFY(makeFolder(destination + "/only"));
-    // The names reach cp through xargs: a search path with xargs alone leaves cp missing.
-    if (fault == QLatin1String("no cp")) {
-        const QString tools = m_root->filePath(QStringLiteral("tools"));
-        QVERIFY(QDir().mkpath(tools));
-        QVERIFY(QFile::link(QStringLiteral("/usr/bin/xargs"), tools + QStringLiteral("/xargs")));
-        path.emplace("PATH", QFile::encodeName(tools));
-    }
+    if (fault == QLatin1String("no cp"))
+        path.emplace("PATH", "/nonexistent");
     if (fault == QLatin1String("no shell"))
         m_window->shell()->setShell(QStringLiteral("/nonexistent/sh"));
 
