@@ -2,20 +2,26 @@
 //   varrel_bench_merge SOURCE DESTINATION          the merge through the real main window, offscreen, with the
 //                                                  confirmation's scan and the progress
 //   varrel_bench_merge --bare SOURCE DESTINATION   the plain shell copy it is compared with
+//   varrel_bench_merge --bare-find SOURCE DESTINATION   the same with find, for sources too large for one cp
+//   varrel_bench_merge --stop MS SOURCE DESTINATION   a merge stopped MS milliseconds after it started: the time
+//                                                     from the Stop answer until the last cp has ended
 //   varrel_bench_merge --generate LAYOUT FILES BYTES ROOT   a tree to copy (layouts: see tree_maker.h)
 
 #include "bench/tree_maker.h"
 #include "core/menu.h"
 #include "merge/main_window.h"
 #include "merge/merge_preview.h"
+#include "merge/shell_copy.h"
 #include "support/gui_fixture.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLabel>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -140,6 +146,22 @@ void answerStartWhenCounted(Window1 &window, const std::function<void()> &answer
     poll->start(5);
 }
 
+// Confirms the next question (Start, or Stop) as soon as it is up; the measured time begins with that answer.
+void confirmWhenAsked(QObject *context, const std::function<void()> &answering)
+{
+    auto *poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, answering] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *start = modal ? modal->findChild<QAbstractButton *>(QStringLiteral("PushButton3_1")) : nullptr;
+        if (!start)
+            return;
+        poll->stop();
+        answering();
+        start->click();
+    });
+    poll->start(5);
+}
+
 int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &destination)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -195,8 +217,46 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
     return succeeded ? 0 : 1;
 }
 
+// A merge stopped after a while through File > Stop Merge, answered Stop: the time from that answer until the merge
+// reports its end, which it does once the last of its processes has ended.
+int runStop(int argc, char **argv, int afterMs, const QByteArray &source, const QByteArray &destination)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Menu menu;
+    Window1 window;
+    auto *merge = window.findChild<QAbstractButton *>(QStringLiteral("PushButton1"));
+    if (!dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_0")), source) ||
+        !dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_1")), destination) || !merge ||
+        !merge->isEnabled()) {
+        std::fprintf(stderr, "varrel_bench_merge: the window did not take both folders\n");
+        return 2;
+    }
+    QElapsedTimer clock;
+    qint64 elapsedNs = 0;
+    QEventLoop loop;
+    QObject::connect(&window, &Window1::copyFinished, &loop, [&] {
+        elapsedNs = clock.isValid() ? clock.nsecsElapsed() : -1;
+        loop.quit();
+    });
+    confirmWhenAsked(&window, [] {});
+    QTimer::singleShot(0, merge, &QAbstractButton::click);
+    QTimer::singleShot(afterMs, &window, [&] {
+        confirmWhenAsked(&window, [&] { clock.start(); });
+        menu.stopMergeItem()->trigger();
+    });
+    loop.exec();
+
+    const QString status = window.findChild<QLabel *>(QStringLiteral("Label3"))->text();
+    // Not stopped when the copy had already ended on its own.
+    const bool stopped = elapsedNs >= 0 && status.startsWith(QLatin1String("Merge stopped"));
+    std::printf("mode=stop ok=%d stop_ms=%.3f\n", int(stopped), stopped ? double(elapsedNs) / 1e6 : 0.0);
+    return 0;
+}
+
 // The copy as a person would type it, both output streams read through one pipe and thrown away.
-int runBare(const QByteArray &source, const QByteArray &destination)
+int runBare(const QByteArray &script, const QByteArray &source, const QByteArray &destination)
 {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
@@ -209,7 +269,7 @@ int runBare(const QByteArray &source, const QByteArray &destination)
         ::dup2(pipeEnds[1], STDERR_FILENO);
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
-        ::execl("/bin/sh", "sh", "-c", R"(cp -R -v -- "$1"/* "$2")", "sh", source.constData(), destination.constData(),
+        ::execl("/bin/sh", "sh", "-c", script.constData(), "sh", source.constData(), destination.constData(),
                 static_cast<char *>(nullptr));
         ::_exit(127);
     }
@@ -247,8 +307,9 @@ int generate(char **argv)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: varrel_bench_merge [--bare] SOURCE DESTINATION\n"
-                         "       varrel_bench_merge --generate flat|folders|nested|names FILES BYTES ROOT\n");
+    std::fprintf(stderr, "usage: varrel_bench_merge [--bare|--bare-find] SOURCE DESTINATION\n"
+                         "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
+                         "       varrel_bench_merge --generate flat|folders|nested|names|camera FILES BYTES ROOT\n");
     return 2;
 }
 
@@ -259,7 +320,12 @@ int main(int argc, char **argv)
     if (argc == 6 && std::strcmp(argv[1], "--generate") == 0)
         return generate(argv);
     if (argc == 4 && std::strcmp(argv[1], "--bare") == 0)
-        return runBare(argv[2], argv[3]);
+        return runBare(R"(cp -R -v -- "$1"/* "$2")", argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--bare-find") == 0)
+        return runBare(R"(find "$1" -mindepth 1 -maxdepth 1 ! -name '.*' -exec cp -R -v -t "$2" -- {} +)", argv[2],
+                       argv[3]);
+    if (argc == 5 && std::strcmp(argv[1], "--stop") == 0)
+        return runStop(argc, argv, QByteArray(argv[2]).toInt(), argv[3], argv[4]);
     if (argc == 3 && argv[1][0] != '-')
         return runMerge(argc, argv, argv[1], argv[2]);
     return usage();

@@ -19,7 +19,7 @@ launch_rounds=31
 
 case ${2:-full} in
 --quick) pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 launch_rounds=1 ;;
-full) pairs=6 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=3000000 ;;
+full) pairs=6 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=5000000 ;;
 --launch)
     # Everything before the launch section stays as the last full run left it.
     merged=$(mktemp)
@@ -47,9 +47,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 samples=$work/samples
+stops=$work/stops
 figures=$work/figures
 log=$work/driver.log
 : >"$samples"
+: >"$stops"
 
 df -h "$work"
 available_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
@@ -66,7 +68,7 @@ copy_once() { # TREE FILES PAIR MODE
     rm -rf "$work/dst"
     mkdir "$work/dst"
     sync
-    if [ "$4" = bare ]; then option=--bare; else option=; fi
+    if [ "$4" = bare ]; then option=$bare_option; else option=; fi
     if ! line=$("$driver" $option "$work/src" "$work/dst" 2>>"$log"); then
         echo "$4 copy of $1 failed: $line" >&2
         cat "$log" >&2
@@ -80,7 +82,8 @@ copy_once() { # TREE FILES PAIR MODE
     if [ "$3" -gt 0 ]; then echo "tree=$1 files=$2 pair=$3 $line" >>"$samples"; fi
 }
 
-measure() { # TREE LAYOUT FILES BYTES
+measure() { # TREE LAYOUT FILES BYTES [BARE_OPTION]
+    bare_option=${5:---bare}
     files=$(($3 / shrink))
     bytes=$4
     if [ "$files" -lt 4 ]; then files=4; fi
@@ -103,7 +106,7 @@ measure() { # TREE LAYOUT FILES BYTES
     rm -rf "$work/src" "$work/dst"
 }
 
-trees="small large flat names scale-10k scale-50k tree-100k"
+trees="small large flat names scale-10k scale-50k tree-100k camera-200k"
 measure small folders 20000 4096
 measure large flat 4 67108864
 measure flat flat 50000 1024
@@ -111,6 +114,31 @@ measure names names 5000 1024
 measure scale-10k nested 10000 1024
 measure scale-50k nested 50000 1024
 measure tree-100k nested 100000 1024
+# Too many names for one command line: the bare copy hands them to cp in batches with find.
+measure camera-200k camera 200000 0 --bare-find
+
+# Merges stopped AFTER_MS after they started, each into a fresh destination: from the Stop answer until the last cp
+# has ended. A run whose copy ended before the stop is counted as not stopped.
+stop_runs() { # CASE LAYOUT FILES BYTES AFTER_MS
+    files=$(($3 / shrink))
+    bytes=$4
+    if [ "$files" -lt 2 ]; then files=2; fi
+    if [ "$shrink" -gt 1 ] && [ "$bytes" -gt 65536 ]; then bytes=65536; fi
+    echo "== stop $1: $files files of $bytes bytes ($2), stopped after $5 ms"
+    "$driver" --generate "$2" "$files" "$bytes" "$work/src"
+    run=1
+    while [ "$run" -le "$pairs" ]; do
+        rm -rf "$work/dst"
+        mkdir "$work/dst"
+        sync
+        echo "case=$1 run=$run $("$driver" --stop "$5" "$work/src" "$work/dst" 2>>"$log")" >>"$stops"
+        run=$((run + 1))
+    done
+    rm -rf "$work/src" "$work/dst"
+}
+stop_cases="inside-a-large-file between-small-files"
+stop_runs inside-a-large-file flat 2 1073741824 700
+stop_runs between-small-files camera 200000 0 3000
 
 values() { # TREE MODE KEY
     awk -v tree="tree=$1" -v mode="mode=$2" -v key="$3=" '$1 == tree && $4 == mode {
@@ -156,7 +184,9 @@ report() {
         echo "Each tree: one warm-up pair, left out, then $pairs pairs of a bare copy and a merge, each into a fresh destination;"
         echo "the bare copy comes first in odd pairs and second in even ones."
     fi
-    echo "Bare copy: \`sh -c 'cp -R -v -- \"\$1\"/* \"\$2\"' sh SRC DST\`, output read through a pipe and discarded."
+    echo "Bare copy: \`sh -c 'cp -R -v -- \"\$1\"/* \"\$2\"' sh SRC DST\`, output read through a pipe and discarded;"
+    echo "for camera-200k (200,000 empty files with 42-character names, too many for one command line):"
+    echo "\`find SRC -mindepth 1 -maxdepth 1 ! -name '.*' -exec cp -R -v -t DST -- {} +\`."
     echo "Merge: Varrel's main window, offscreen, with its progress display, from the Start answer to the end of the copy."
     echo "Scan: what the confirmation counts off the user-interface thread, from the press on Merge to its summary; Start is"
     echo "answered once the summary is there, as by a person who reads it, so the scan does not run during the merge."
@@ -198,7 +228,22 @@ report() {
                printf "| memory growth ≤ 10 MiB on tree-100k | %.2f MiB | %s |\n", growth, met(growth <= 10)
                printf "| time per file within ±20 %% from 10k to 100k | %.2f to %.2f of the 10k figure | %s |\n",
                       low, high, met(low >= 0.8 && high <= 1.2)
-               printf "| scan of tree-100k done while the confirmation is open | %.3f s | (no target) |\n", scan }' "$figures"
+               printf "| scan of tree-100k done while the confirmation is open | %.3f s | (no target) |\n", scan
+               printf "| camera-200k merge ≤ 1.05 × find -exec cp | %.3f | %s |\n", camera, met(camera <= 1.05) }
+         $1 == "camera-200k" { camera = $5 }' "$figures"
+    echo
+    echo "Stopping a merge: from the Stop answer until the last cp of the merge has ended ($pairs runs each)."
+    echo "inside-a-large-file: two files of 1 GiB, stopped 0.7 s in, while cp writes the first;"
+    echo "between-small-files: camera-200k, stopped 3 s in."
+    echo
+    echo "| case | runs stopped | median, ms | max, ms |"
+    echo "|---|---:|---:|---:|"
+    for case in $stop_cases; do
+        awk -v c="case=$case" '$1 == c { n++; split($4, o, "="); split($5, t, "="); if (o[2] == 1) { k++; v[k] = t[2] } }
+            END { for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
+                  med = k ? ((k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2) : 0
+                  printf "| %s | %d of %d | %.1f | %.1f |\n", substr(c, 6), k, n, med, k ? v[k] : 0 }' "$stops"
+    done
     echo
     echo "Every pair, bare cp / merge, in seconds:"
     echo

@@ -66,6 +66,7 @@ QByteArray folderFor(const QByteArray &root, TreeLayout layout, int folder)
 {
     switch (layout) {
     case TreeLayout::Flat:
+    case TreeLayout::Camera:
         return root;
     case TreeLayout::Folders:
         return root + "/d" + QByteArray::number(folder);
@@ -80,6 +81,8 @@ QByteArray folderFor(const QByteArray &root, TreeLayout layout, int folder)
 QByteArray fileName(TreeLayout layout, int file)
 {
     // Short names in the flat layout keep the shell's expansion of "root/*" under the kernel's argument limit.
+    if (layout == TreeLayout::Camera)
+        return "IMG_20230101_" + QByteArray::number(file).rightJustified(6, '0') + "_export_camera_roll.jpg";
     return layout == TreeLayout::Names ? longName("Datei", file) : QByteArray::number(file);
 }
 
@@ -90,7 +93,8 @@ bool parseTreeLayout(const QByteArray &name, TreeLayout *layout)
     const std::pair<const char *, TreeLayout> names[] = {{"flat", TreeLayout::Flat},
                                                          {"folders", TreeLayout::Folders},
                                                          {"nested", TreeLayout::Nested},
-                                                         {"names", TreeLayout::Names}};
+                                                         {"names", TreeLayout::Names},
+                                                         {"camera", TreeLayout::Camera}};
     for (const auto &[text, value] : names) {
         if (name == text) {
             *layout = value;

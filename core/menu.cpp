@@ -4,6 +4,7 @@
 #include "core/text_constants.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,6 +43,11 @@ QMenu *Menu::fileMenu() const
     return m_file;
 }
 
+QList<QMenu *> Menu::menus() const
+{
+    return {m_file, m_existingFiles};
+}
+
 void Menu::createItems()
 {
     m_webCheck = m_file->addAction(QString());
@@ -64,6 +70,35 @@ void Menu::createItems()
     m_about = m_file->addAction(QString());
     m_about->setObjectName(QStringLiteral("AppleAbout"));
     m_about->setMenuRole(QAction::AboutRole);
+
+    createMergeItems();
+}
+
+void Menu::createMergeItems()
+{
+    // After the standing items, so that each of those keeps its place.
+    m_file->addSeparator()->setObjectName(QStringLiteral("FileMergeSeparator"));
+
+    m_stopMerge = m_file->addAction(tr("Stop Merge"));
+    m_stopMerge->setObjectName(QStringLiteral("FileStopMerge"));
+    m_stopMerge->setEnabled(false);
+
+    m_existingFiles = m_file->addMenu(tr("Existing Files"));
+    m_existingFiles->menuAction()->setObjectName(QStringLiteral("FileExistingFiles"));
+    m_existingFilesRule = new QActionGroup(m_existingFiles);
+    m_replaceExisting = addExistingFilesItem(QStringLiteral("FileReplaceExisting"), tr("Replace Existing Files"));
+    m_replaceOlder = addExistingFilesItem(QStringLiteral("FileReplaceOlder"), tr("Replace Only Older Files"));
+    m_keepExisting = addExistingFilesItem(QStringLiteral("FileKeepExisting"), tr("Keep Existing Files"));
+    m_replaceExisting->setChecked(true);
+}
+
+QAction *Menu::addExistingFilesItem(const QString &name, const QString &text)
+{
+    QAction *item = m_existingFiles->addAction(text);
+    item->setObjectName(name);
+    item->setCheckable(true);
+    m_existingFilesRule->addAction(item);
+    return item;
 }
 
 void Menu::showWebCheckState()

@@ -109,6 +109,14 @@ void gDialogWindow::followParagraph(DialogParagraph *paragraph, int messageHeigh
     });
 }
 
+void gDialogWindow::makeDecliningDefault()
+{
+    m_returnConfirms = false;
+    PushButton3[1]->setDefault(false);
+    PushButton3[0]->setDefault(true);
+    PushButton3[0]->setFocus();
+}
+
 void gDialogWindow::finish(bool confirmed)
 {
     done(confirmed ? Accepted : Rejected);
@@ -189,7 +197,7 @@ void gDialogWindow::showAgain()
 bool gDialogWindow::Event_KeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        finish(true);
+        finish(m_returnConfirms);
     else if (key == Qt::Key_Escape)
         finish(false);
     return false;
@@ -213,8 +221,15 @@ bool Global_Dialog(const QString &message)
 
 bool Global_Dialog(const QString &message, const QString &first, const QString &second)
 {
+    return Global_Dialog(message, first, second, DialogDefault::Confirm);
+}
+
+bool Global_Dialog(const QString &message, const QString &first, const QString &second, DialogDefault preferred)
+{
     const int windowHeight = dialogHeightForWidth(measuredMessageWidth(message));
     gDialogWindow window;
+    if (preferred == DialogDefault::Decline)
+        window.makeDecliningDefault();
     window.Constructor(message, windowHeight, first, second);
     return window.result() == QDialog::Accepted;
 }

@@ -21,6 +21,8 @@ public:
 
     // Fills in the captions, the message and the height, then shows the dialog modally until it is answered.
     void Constructor(const QString &text, int windowHeight, const QString &firstCaption, const QString &secondCaption);
+    // For a question whose confirming answer is the risky one: Return then declines, like Escape.
+    void makeDecliningDefault();
 
     // Shows the paragraph under the message from then on, and sizes the dialog for both while it is open. The height
     // for the message alone is given, as Global_Dialog measured it.
@@ -53,6 +55,14 @@ private:
     std::array<QPushButton *, 2> PushButton3{};
     QLabel *m_paragraphLabel = nullptr;
     int m_messageHeight = 0;
+    bool m_returnConfirms = true;
+};
+
+// Which answer Return gives and the default button marks.
+enum class DialogDefault
+{
+    Confirm,
+    Decline,
 };
 
 // Asks with a single "OK" button.
@@ -64,3 +74,6 @@ bool Global_Dialog(const QString &message, const QString &first, const QString &
 
 // The same question with a second paragraph under the message, which may change while the dialog is open.
 bool Global_Dialog(const QString &message, const QString &first, const QString &second, DialogParagraph *paragraph);
+
+// The same question where Return and the default button give the preferred answer.
+bool Global_Dialog(const QString &message, const QString &first, const QString &second, DialogDefault preferred);

@@ -7,7 +7,10 @@
 #include "core/text_constants.h"
 #include "dialogs/dialog_height.h"
 #include "dialogs/message_dialog.h"
+#include "merge/close_during_merge.h"
+#include "merge/desktop_notice.h"
 #include "merge/error_list_window.h"
+#include "merge/existing_files_choice.h"
 #include "merge/folder_target.h"
 #include "merge/logic/confirmation_text.h"
 #include "merge/logic/folder_check.h"
@@ -15,6 +18,7 @@
 #include "merge/logic/shown_path.h"
 #include "merge/merge_preview.h"
 #include "merge/shell_copy.h"
+#include "merge/stop_merge.h"
 #include "merge/window_parts.h"
 
 #include <QCloseEvent>
@@ -55,6 +59,7 @@ Window1::Window1(QWidget *parent) : QMainWindow(parent), m_chooseFolder(chooseFo
     createMergeButton();
     createStatusBar();
     createProgressDisplay();
+    createMergeControls();
     orderTabs();
 }
 
@@ -152,9 +157,9 @@ void Window1::createStatusBar()
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setStyleSheet(QStringLiteral("color: white;"));
 
-    // After a failed merge the bar opens the full list of what failed.
+    // During a merge the bar asks whether to stop it; after a failed one it opens the full list of what failed.
     Rectangle1->setFocusPolicy(Qt::StrongFocus);
-    new PressFilter(Rectangle1, [this] { showErrors(); });
+    new PressFilter(Rectangle1, [this] { statusBarPressed(); });
 
     m_statusRefresh.setSingleShot(true);
     m_statusRefresh.setInterval(16);
@@ -163,6 +168,18 @@ void Window1::createStatusBar()
     Shell1 = new ShellCopy(this);
     connect(Shell1, &ShellCopy::dataAvailable, this, &Window1::Shell1_DataAvailable);
     connect(Shell1, &ShellCopy::completed, this, &Window1::Shell1_Completed);
+}
+
+void Window1::createMergeControls()
+{
+    m_stopMerge = new StopMerge(this, Shell1);
+    m_closeDuringMerge = new CloseDuringMerge(this, Shell1);
+    connect(m_closeDuringMerge, &CloseDuringMerge::pendingChanged, this, &Window1::refreshTitle);
+    new DesktopNotice(this, Shell1);
+    connect(Shell1, &ShellCopy::stopping, this, [this] {
+        m_statusRefresh.stop();
+        showStatus(tr("Stopping the merge ..."));
+    });
 }
 
 void Window1::orderTabs()
@@ -226,7 +243,7 @@ void Window1::PushButton1_Action()
         showOutcome(failureText(clash, QProcess::NormalExit, QString()), nullptr);
         return;
     }
-    m_preview->start(m_fols[0], m_fols[1], ExistingFiles::Replace);
+    m_preview->start(m_fols[0], m_fols[1], chosenExistingFiles());
     if (!Global_Dialog(confirmation(), kCaption_Start(), kCaption_Cancel(), m_preview->paragraph())) {
         m_preview->stop();
         return;
@@ -234,7 +251,7 @@ void Window1::PushButton1_Action()
     PushButton1->setEnabled(false);
     m_recentOutput.clear();
     startProgress();
-    Shell1->start(m_fols[0], m_fols[1]);
+    Shell1->start(m_fols[0], m_fols[1], chosenExistingFiles());
 }
 
 QString Window1::confirmation() const
@@ -273,8 +290,14 @@ void Window1::Shell1_Completed(bool succeeded, const QString &failure)
     PushButton1->setEnabled(true);
     showOutcome(succeeded ? QString() : failure, Shell1->errors());
     emit copyFinished(succeeded);
-    if (m_closeWhenCopied)
-        close();
+}
+
+void Window1::statusBarPressed()
+{
+    if (Shell1->isRunning())
+        m_stopMerge->ask();
+    else
+        showErrors();
 }
 
 void Window1::showOutcome(const QString &failure, std::shared_ptr<const ErrorLog> errors)
@@ -310,9 +333,8 @@ void Window1::showErrors()
 
 void Window1::closeEvent(QCloseEvent *event)
 {
-    // Killing cp mid-file would leave a half-written file behind: let the copy finish, then close.
-    if (Shell1->isRunning()) {
-        m_closeWhenCopied = true;
+    // During a merge the user chooses between stopping it and waiting for it; the window closes after the copy.
+    if (!m_closeDuringMerge->mayClose()) {
         event->ignore();
         return;
     }

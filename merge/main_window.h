@@ -8,6 +8,7 @@
 #include <memory>
 
 class CopyProgress;
+class CloseDuringMerge;
 class ErrorListWindow;
 class ErrorLog;
 class MergePreview;
@@ -16,6 +17,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class ShellCopy;
+class StopMerge;
 
 // The one window where the user names the two folders and starts the merge.
 class Window1 : public QMainWindow
@@ -50,6 +52,7 @@ private:
     void createPathLabels();
     void createMergeButton();
     void createStatusBar();
+    void createMergeControls();
     void orderTabs();
 
     void folder_MouseDown(int index);
@@ -63,6 +66,7 @@ private:
     void showStatus(const QString &text);
     void Shell1_Completed(bool succeeded, const QString &failure);
     void showOutcome(const QString &failure, std::shared_ptr<const ErrorLog> errors);
+    void statusBarPressed();
     void showErrors();
 
     // What the merge will do and how far it is (main_window_progress.cpp).
@@ -70,6 +74,7 @@ private:
     void startProgress();
     void showProgress();
     void stopProgress();
+    void refreshTitle();
 
     QWidget *m_content = nullptr;
     std::array<QLabel *, 2> folder{};
@@ -81,8 +86,9 @@ private:
 
     std::array<QByteArray, 2> m_fols;
     FolderChooser m_chooseFolder;
-    bool m_closeWhenCopied = false;
     QStringList m_recentOutput; // the latest whole lines of the running copy
+    StopMerge *m_stopMerge = nullptr;
+    CloseDuringMerge *m_closeDuringMerge = nullptr;
     QTimer m_statusRefresh;
     QString m_lastFailure; // empty after a merge that succeeded
     std::shared_ptr<const ErrorLog> m_lastErrors;

@@ -1,6 +1,7 @@
 // The main window's steps that say what a merge will do and how far it is.
 
 #include "core/build_info.h"
+#include "merge/close_during_merge.h"
 #include "merge/copy_progress.h"
 #include "merge/main_window.h"
 #include "merge/merge_preview.h"
@@ -50,7 +51,16 @@ void Window1::showProgress()
     const QString text = m_progress->text();
     m_progressBar->setValue(qMax(0, m_progress->figures().percent));
     m_progressBar->setAccessibleDescription(text);
-    setWindowTitle(tr("%1 - %2").arg(text, QStringLiteral(VARREL_APPLICATION_NAME)));
+    refreshTitle();
+}
+
+// The progress, the name, and what a pending close waits for: the title says all that applies.
+void Window1::refreshTitle()
+{
+    QString title = QStringLiteral(VARREL_APPLICATION_NAME);
+    if (m_progress->isActive())
+        title = tr("%1 - %2").arg(m_progress->text(), title);
+    setWindowTitle(m_closeDuringMerge->titled(title));
 }
 
 void Window1::stopProgress()
@@ -58,5 +68,5 @@ void Window1::stopProgress()
     m_progress->stop();
     m_preview->stop();
     m_progressBar->hide();
-    setWindowTitle(QStringLiteral(VARREL_APPLICATION_NAME));
+    refreshTitle();
 }

@@ -268,6 +268,10 @@
         <source>%1 - %2</source>
         <translation>%1 - %2</translation>
     </message>
+    <message>
+        <source>Stopping the merge ...</source>
+        <translation>Zusammenführen wird angehalten ...</translation>
+    </message>
 </context>
 <context>
     <name>gTavolenLanguageStrings</name>
@@ -365,6 +369,97 @@
         <source>Hello, and Welcome to #kApplication_Name<byte value="xd"/><byte value="xd"/>This program is freeware and may be distributed freely. <byte value="xd"/>Please support this software by visiting our website and exploring our commercial software.</source>
         <comment>kText_WelcomeFreeware</comment>
         <translation>Hallo und willkommen bei #kApplication_Name<byte value="xd"/><byte value="xd"/>Dieses Programm ist Freeware und darf frei weitergegeben werden. <byte value="xd"/>Bitte unterstützen Sie diese Software, indem Sie unsere Website besuchen und unsere kommerziellen Programme entdecken.</translation>
+    </message>
+</context>
+<context>
+    <name>CloseDuringMerge</name>
+    <message>
+        <source>A merge is still running. Stop it and quit now, or quit once the copy has finished?</source>
+        <translation>Ein Zusammenführen läuft noch. Jetzt anhalten und beenden, oder beenden, sobald das Kopieren fertig ist?</translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation>Anhalten und beenden</translation>
+    </message>
+    <message>
+        <source>Quit When Done</source>
+        <translation>Danach beenden</translation>
+    </message>
+    <message>
+        <source>%1 - closes when the copy ends</source>
+        <translation>%1 - schließt, wenn das Kopieren endet</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopNotice</name>
+    <message>
+        <source>The merge has finished.</source>
+        <translation>Das Zusammenführen ist abgeschlossen.</translation>
+    </message>
+</context>
+<context>
+    <name>Menu</name>
+    <message>
+        <source>Stop Merge</source>
+        <translation>Zusammenführen anhalten</translation>
+    </message>
+    <message>
+        <source>Existing Files</source>
+        <translation>Vorhandene Dateien</translation>
+    </message>
+    <message>
+        <source>Replace Existing Files</source>
+        <translation>Vorhandene Dateien ersetzen</translation>
+    </message>
+    <message>
+        <source>Replace Only Older Files</source>
+        <translation>Nur ältere Dateien ersetzen</translation>
+    </message>
+    <message>
+        <source>Keep Existing Files</source>
+        <translation>Vorhandene Dateien behalten</translation>
+    </message>
+</context>
+<context>
+    <name>StopMerge</name>
+    <message>
+        <source>Stop the merge? What has been copied stays; the file being copied is removed, or named if it replaced one.</source>
+        <translation>Zusammenführen anhalten? Was schon kopiert ist, bleibt; die Datei, die gerade kopiert wird, wird entfernt oder, wenn sie eine vorhandene ersetzt, genannt.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Fortsetzen</translation>
+    </message>
+</context>
+<context>
+    <name>StopReport</name>
+    <message>
+        <source>Merge stopped: %1 copied. A file was left incomplete: click here for its name.</source>
+        <translation>Zusammenführen angehalten: %1 kopiert. Eine Datei blieb unvollständig: hier klicken für ihren Namen.</translation>
+    </message>
+    <message>
+        <source>Merge stopped: %1 copied; the unfinished file was removed.</source>
+        <translation>Zusammenführen angehalten: %1 kopiert; die unfertige Datei wurde entfernt.</translation>
+    </message>
+    <message>
+        <source>Merge stopped: %1 copied.</source>
+        <translation>Zusammenführen angehalten: %1 kopiert.</translation>
+    </message>
+    <message>
+        <source>Damaged, its old content was only partly overwritten: %1</source>
+        <translation>Beschädigt, ihr alter Inhalt wurde nur zum Teil überschrieben: %1</translation>
+    </message>
+    <message>
+        <source>Unfinished, and it could not be removed: %1</source>
+        <translation>Unfertig, und sie ließ sich nicht entfernen: %1</translation>
+    </message>
+    <message>
+        <source>Removed, as its copy was not finished: %1</source>
+        <translation>Entfernt, da ihre Kopie nicht fertig war: %1</translation>
     </message>
 </context>
 </TS>

@@ -15,6 +15,11 @@ namespace {
 // refuse a destination that is not an existing folder, where it would otherwise create or overwrite it as a copy of
 // a single source entry. The folders are compared once more by their canonical paths right before cp, since they may
 // have changed since they were checked: a destination inside the source would receive copies of itself.
+// A name is at most 255 bytes, so the count of names bounds the length of cp's command line: when they surely fit,
+// one cp gets them all, as it always has. Otherwise they go to cp through xargs, in the glob's order and in batches
+// that fit: printf is the shell's own, so no command line ever holds them all, and xargs ends with 123 when any cp
+// failed, with cp's own error lines saying what. cp runs as the shell's child, never in its place, so that a stop
+// can tell the shell's own writes from the copy's. %1 is cp's option for existing files.
 const char *const copyScript = R"(src=$1 dst=$2
 case $src in *\\*) src=$(printf '%b_' "$src"); src=${src%_} ;; esac
 case $dst in *\\*) dst=$(printf '%b_' "$dst"); dst=${dst%_} ;; esac
@@ -27,7 +32,26 @@ s=$(cd -P -- "$src" 2>/dev/null && pwd -P && echo _) && d=$(cd -P -- "$dst" 2>/d
 }
 set -- "$src"/*
 [ -e "$1" ] || [ -L "$1" ] || exit 4
-exec cp -R -v -t "$dst" -- "$@")";
+if [ $(($# * (${#src} + 300))) -lt 500000 ]; then
+    cp -R -v %1-t "$dst" -- "$@"
+else
+    printf '%s\0' "$@" | xargs -0 cp -R -v %1-t "$dst" --
+fi)";
+
+// Fixed option text chosen from the rule; nothing from outside ever reaches the script's text.
+const char *cpOption(ExistingFiles rule)
+{
+    switch (rule) {
+    case ExistingFiles::ReplaceOlder:
+        return "-u ";
+    case ExistingFiles::Keep:
+        // Debian 12's cp 9.1 skips an existing file silently and still ends with 0.
+        return "-n ";
+    case ExistingFiles::Replace:
+        break;
+    }
+    return "";
+}
 
 bool isSameEntry(const QByteArray &one, const QByteArray &other)
 {
@@ -45,10 +69,12 @@ bool isUtf8Locale(const QString &name)
 
 } // namespace
 
-CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, const QString &shell)
+CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+                        const QString &shell)
 {
+    const QString script = QString::fromLatin1(copyScript).arg(QLatin1String(cpOption(rule)));
     return {shell,
-            {QStringLiteral("-c"), QString::fromLatin1(copyScript), QStringLiteral("sh"), escapedPathArgument(source),
+            {QStringLiteral("-c"), script, QStringLiteral("sh"), escapedPathArgument(source),
              escapedPathArgument(destination)}};
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "merge/logic/existing_files.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -25,10 +27,11 @@ enum CopyExit
     DestinationInsideSource = 7,
 };
 
-// "cp -R -v SOURCE/* DESTINATION" through a POSIX shell. The two paths travel as positional parameters, never as
-// command text, so nothing in them can change what the shell does; the source's "/*" is still the shell's glob.
+// "cp -R -v SOURCE/* DESTINATION" through a POSIX shell, with cp's -u or -n when the rule asks for it. The two paths
+// travel as positional parameters, never as command text, so nothing in them can change what the shell does; the
+// source's "/*" is still the shell's glob, and however many names it gives, cp gets them all.
 CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination,
-                        const QString &shell = QStringLiteral("/bin/sh"));
+                        ExistingFiles rule = ExistingFiles::Replace, const QString &shell = QStringLiteral("/bin/sh"));
 
 // A path as an argument that survives QProcess's UTF-8 encoding: bytes outside printable ASCII, and the backslash,
 // become printf %b octal escapes, which the command turns back into the same bytes.

@@ -14,3 +14,16 @@ QString existingFilesName(ExistingFiles rule)
     }
     return QCoreApplication::translate("ExistingFiles", "replace existing files");
 }
+
+QString existingFilesRuleName(ExistingFiles rule)
+{
+    switch (rule) {
+    case ExistingFiles::ReplaceOlder:
+        return QCoreApplication::translate("Menu", "Replace Only Older Files");
+    case ExistingFiles::Keep:
+        return QCoreApplication::translate("Menu", "Keep Existing Files");
+    case ExistingFiles::Replace:
+        break;
+    }
+    return QCoreApplication::translate("Menu", "Replace Existing Files");
+}

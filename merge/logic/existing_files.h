@@ -12,3 +12,6 @@ enum class ExistingFiles
 
 // The rule in a few words, for the confirmation.
 QString existingFilesName(ExistingFiles rule);
+
+// The rule's name as the File menu shows it.
+QString existingFilesRuleName(ExistingFiles rule);

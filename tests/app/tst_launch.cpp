@@ -86,7 +86,8 @@ void TestLaunch::cleanup()
     m_body = "Current Version:1.0";
     gPrefsDisableFutureVersionChecks = false;
     FS_GetResourcesFolder().removeRecursively();
-    QTRY_VERIFY(QApplication::topLevelWidgets().size() == 1); // the shared File menu only
+    // The shared File menu and its submenu only.
+    QTRY_VERIFY(QApplication::topLevelWidgets().size() == m_menu->menus().size());
 }
 
 void TestLaunch::windowsComeInOrder_data()

@@ -76,7 +76,10 @@ void TestQuit::quitDuringACopyWaitsForIt()
     path.reset();
     QVERIFY(window->shell()->isRunning());
 
+    // Asked whether to stop the merge or let it finish, the user lets it finish.
+    const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));
     Menu::instance()->item(QStringLiteral("FileQuit"))->trigger();
+    QTRY_VERIFY(whenDone.answered());
     QTest::qWait(300);
     QVERIFY(window);
     QVERIFY(window->isVisible());

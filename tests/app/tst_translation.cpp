@@ -4,10 +4,12 @@
 #include "core/text_constants.h"
 #include "dialogs/message_dialog.h"
 #include "dialogs/welcome_window.h"
+#include "merge/logic/existing_files.h"
 #include "merge/logic/merge_summary.h"
 #include "merge/logic/progress_estimate.h"
 #include "merge/main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -156,17 +158,21 @@ void TestTranslation::windowsFollowTheLocale_data()
     QTest::addColumn<QString>("cancel");
     QTest::addColumn<QString>("qtCancel");
     QTest::addColumn<QString>("idle");
+    QTest::addColumn<QString>("stopMerge");
+    QTest::addColumn<QString>("keepRule");
     QTest::newRow("German from the environment")
         << false << QStringLiteral("Datei") << QStringLiteral("Ziehen Sie den Quellordner hierher.")
         << QStringLiteral("Zusammenführen")
         << QStringLiteral("Dies kann nicht rückgängig gemacht werden. Möchten Sie wirklich fortfahren?\n")
         << QStringLiteral("Starten") << QStringLiteral("Abbrechen") << QStringLiteral("Abbrechen")
-        << QStringLiteral("Bereit ...");
+        << QStringLiteral("Bereit ...") << QStringLiteral("Zusammenführen anhalten")
+        << QStringLiteral("Vorhandene Dateien behalten");
     QTest::newRow("C") << true << QStringLiteral("File") << QStringLiteral("Drag the source folder here.")
                        << QStringLiteral("Merge")
                        << QStringLiteral("This cannot be undone. Are you sure you wish to proceed ?\n")
                        << QStringLiteral("Start") << QStringLiteral("Cancel") << QStringLiteral("Cancel")
-                       << QStringLiteral("Idle ...");
+                       << QStringLiteral("Idle ...") << QStringLiteral("Stop Merge")
+                       << QStringLiteral("Keep Existing Files");
 }
 
 // Builds the windows the way the program does, after the translators are in place.
@@ -181,6 +187,10 @@ void TestTranslation::windowsFollowTheLocale()
 
     Menu menu;
     QTEST(menu.fileMenu()->title(), "fileMenu");
+    QTEST(menu.stopMergeItem()->text(), "stopMerge");
+    QTEST(menu.keepExistingFilesItem()->text(), "keepRule");
+    // The rule's name as the merge's own library gives it, for the summary that names a rule.
+    QTEST(existingFilesRuleName(ExistingFiles::Keep), "keepRule");
     {
         Window1 window;
         QTEST(window.findChild<QLabel *>(QStringLiteral("path_0"))->text(), "sourcePrompt");

@@ -105,6 +105,8 @@ private slots:
     void cleanup();
     void answers_data();
     void answers();
+    void riskyQuestionDeclinesByDefault_data();
+    void riskyQuestionDeclinesByDefault();
     void otherKeysLeaveTheDialogOpen_data();
     void otherKeysLeaveTheDialogOpen();
     void layout_data();
@@ -133,7 +135,7 @@ void TestMessageDialog::cleanup()
 {
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
-        QVERIFY2(window == m_menu.fileMenu(), window->metaObject()->className());
+        QVERIFY2(m_menu.menus().contains(qobject_cast<QMenu *>(window)), window->metaObject()->className());
 }
 
 void TestMessageDialog::answers_data()
@@ -172,6 +174,35 @@ void TestMessageDialog::answers()
     const bool result =
         twoButtons ? Global_Dialog(message, kCaption_Start(), kCaption_Cancel()) : Global_Dialog(message);
     QCOMPARE(result, expected);
+}
+
+void TestMessageDialog::riskyQuestionDeclinesByDefault_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Stop") << Answer::Confirm << true;
+    QTest::newRow("Continue") << Answer::Decline << false;
+    QTest::newRow("Return") << Answer::Return << false;
+    QTest::newRow("Enter") << Answer::Enter << false;
+    QTest::newRow("Escape") << Answer::Escape << false;
+    QTest::newRow("File Close") << Answer::FileClose << false;
+}
+
+void TestMessageDialog::riskyQuestionDeclinesByDefault()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, expected);
+
+    whenShown([&](gDialogWindow *dialog) {
+        QVERIFY(button(dialog, 0)->isDefault());
+        QVERIFY(!button(dialog, 1)->isDefault());
+        QCOMPARE(dialog->focusWidget(), button(dialog, 0));
+        give(answer, dialog, m_menu);
+        QVERIFY2(!dialog->isVisible(), "the answer did not close the dialog");
+    });
+    QCOMPARE(Global_Dialog(QStringLiteral("Stop the merge?"), QStringLiteral("Stop"), QStringLiteral("Continue"),
+                           DialogDefault::Decline),
+             expected);
 }
 
 void TestMessageDialog::otherKeysLeaveTheDialogOpen_data()

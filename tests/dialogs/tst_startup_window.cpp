@@ -187,7 +187,7 @@ void TestStartupWindow::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QList<QWidget *> leftovers;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget != m_menu.fileMenu())
+        if (!m_menu.menus().contains(qobject_cast<QMenu *>(widget)))
             leftovers << widget;
     }
     qDeleteAll(leftovers);

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 class TestCopyCommand : public QObject
@@ -27,6 +29,10 @@ private slots:
     void refusesToCopyAFolderIntoItself();
     void canonicalPathsClash_data();
     void canonicalPathsClash();
+    void existingFilesFollowTheRule_data();
+    void existingFilesFollowTheRule();
+    void namesInBatchesStayWhole();
+    void flatSourceOfAnySizeIsMergedCompletely();
     void childGetsUtf8Locale_data();
     void childGetsUtf8Locale();
     void dragGivesFirstFolderOnly_data();
@@ -41,23 +47,35 @@ private:
     {
         int exitCode;
         QString errors;
+        QByteArray output;
     };
-    Run runCopy(const QByteArray &source, const QByteArray &destination, const QString &workingFolder);
+    Run runCopy(const QByteArray &source, const QByteArray &destination, const QString &workingFolder,
+                ExistingFiles rule = ExistingFiles::Replace, int timeout = 60000);
 };
 
 TestCopyCommand::Run TestCopyCommand::runCopy(const QByteArray &source, const QByteArray &destination,
-                                              const QString &workingFolder)
+                                              const QString &workingFolder, ExistingFiles rule, int timeout)
 {
-    const CopyCommand command = copyCommand(source, destination);
+    const CopyCommand command = copyCommand(source, destination, rule);
     QProcess process;
     process.setWorkingDirectory(workingFolder);
     process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
     process.start(command.program, command.arguments);
-    if (!process.waitForFinished(60000))
-        return {-1, QStringLiteral("did not finish")};
+    if (!process.waitForFinished(timeout))
+        return {-1, QStringLiteral("did not finish"), {}};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardError())};
+            QString::fromUtf8(process.readAllStandardError()), process.readAllStandardOutput()};
 }
+
+namespace {
+
+bool setModified(const QByteArray &path, time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, path.constData(), times, 0) == 0;
+}
+
+} // namespace
 
 void TestCopyCommand::escapesOnlyWhatWouldNotSurvive_data()
 {
@@ -220,6 +238,103 @@ void TestCopyCommand::canonicalPathsClash()
     QFETCH(QByteArray, destination);
     QFETCH(int, clash);
     QCOMPARE(int(canonicalClash(source, destination)), clash);
+}
+
+void TestCopyCommand::existingFilesFollowTheRule_data()
+{
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<QByteArray>("olderBecomes");
+    QTest::addColumn<QByteArray>("newerBecomes");
+    QTest::newRow("replace") << ExistingFiles::Replace << QByteArray("source") << QByteArray("source");
+    QTest::newRow("replace only older") << ExistingFiles::ReplaceOlder << QByteArray("source") << QByteArray("newer");
+    QTest::newRow("keep") << ExistingFiles::Keep << QByteArray("older") << QByteArray("newer");
+}
+
+void TestCopyCommand::existingFilesFollowTheRule()
+{
+    QFETCH(ExistingFiles, rule);
+    QFETCH(QByteArray, olderBecomes);
+    QFETCH(QByteArray, newerBecomes);
+    QTemporaryDir root;
+    const QByteArray source = QFile::encodeName(root.filePath(QStringLiteral("src")));
+    const QByteArray destination = QFile::encodeName(root.filePath(QStringLiteral("dst")));
+    const time_t past = 1000000000;
+    QVERIFY(makeFolder(source) && makeFolder(source + "/sub") && makeFolder(destination) &&
+            makeFolder(destination + "/sub"));
+    for (const QByteArray &name : {QByteArray("older"), QByteArray("newer"), QByteArray("sub/older")}) {
+        QVERIFY(writeFile(source + '/' + name, "source") && setModified(source + '/' + name, past));
+        QVERIFY(writeFile(destination + '/' + name, name.endsWith("older") ? "older" : "newer"));
+        QVERIFY(setModified(destination + '/' + name, name.endsWith("older") ? past - 3600 : past + 3600));
+    }
+    QVERIFY(writeFile(source + "/fresh", "fresh") && writeFile(destination + "/own", "own"));
+
+    const Run run = runCopy(source, destination, root.path(), rule);
+    // A file kept by the rule is no failure: nothing on the error stream, and a clean end.
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(readFile(destination + "/older"), olderBecomes);
+    QCOMPARE(readFile(destination + "/sub/older"), olderBecomes);
+    QCOMPARE(readFile(destination + "/newer"), newerBecomes);
+    QCOMPARE(readFile(destination + "/fresh"), QByteArray("fresh"));
+    QCOMPARE(readFile(destination + "/own"), QByteArray("own"));
+}
+
+void TestCopyCommand::namesInBatchesStayWhole()
+{
+    // Enough long names that they go to cp in batches, the hostile ones among them.
+    QTemporaryDir root;
+    const QByteArray base = QFile::encodeName(root.path()) + '/';
+    const QByteArray source = base + "src";
+    const QByteArray destination = base + "dst";
+    QVERIFY(makeFolder(source) && makeFolder(destination));
+    QList<QByteArray> names = {"with blanks", "quote'd",        "$(touch pwned)", "a;touch pwned",
+                               "star*",       "new\nline",      "trailing\n",     "-rf",
+                               "--",          "back\\slash\\c", "%b%s",           "\xff\xfe raw"};
+    for (int i = 0; i < 2000; ++i)
+        names << QByteArray::number(i).rightJustified(4, '0') + QByteArray(240, 'n');
+    for (const QByteArray &name : std::as_const(names))
+        QVERIFY(writeFile(source + '/' + name, name));
+
+    const Run run = runCopy(source, destination, root.path());
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(entryCount(destination), names.size());
+    for (const QByteArray &name : std::as_const(names))
+        QCOMPARE(readFile(destination + '/' + name), name);
+    QCOMPARE(entryCount(base), 2);
+    QVERIFY(!QFile::exists(QDir::home().filePath(QStringLiteral("pwned"))));
+    removeTree(base);
+}
+
+void TestCopyCommand::flatSourceOfAnySizeIsMergedCompletely()
+{
+    // Far more names than one command line can carry: once, they all went to a single cp, which refused them.
+    const int count = 200000;
+    QTemporaryDir root;
+    const QByteArray source = QFile::encodeName(root.filePath(QStringLiteral("src")));
+    const QByteArray destination = QFile::encodeName(root.filePath(QStringLiteral("dst")));
+    QVERIFY(makeFolder(source) && makeFolder(destination));
+    QList<QByteArray> names;
+    names.reserve(count);
+    for (int i = 1; i <= count; ++i) {
+        names << QByteArray("IMG_20230101_") + QByteArray::number(i).rightJustified(6, '0') + "_export_camera.jpg";
+        const int file = ::open((source + '/' + names.constLast()).constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(file >= 0);
+        ::close(file);
+    }
+
+    const Run run = runCopy(source, destination, root.path(), ExistingFiles::Replace, 240000);
+    QCOMPARE(run.errors, QString());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(entryCount(destination), count);
+    // One line per entry, in the glob's order, just as a single cp would print them.
+    const QList<QByteArray> lines = run.output.split('\n');
+    QCOMPARE(lines.size(), count + 1);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray expected = "'" + source + '/' + names.at(i) + "' -> '" + destination + '/' + names.at(i) + "'";
+        if (lines.at(i) != expected)
+            QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i).arg(QString::fromUtf8(lines.at(i)))));
+    }
 }
 
 void TestCopyCommand::childGetsUtf8Locale_data()

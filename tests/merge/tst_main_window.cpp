@@ -8,8 +8,10 @@
 #include "support/scoped_environment.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -41,6 +44,8 @@ private slots:
     void mergeEnablesOnceBothSidesAreSet_data();
     void mergeEnablesOnceBothSidesAreSet();
     void mergeCopiesIntoDestination();
+    void existingFilesRuleOfTheMenuReachesTheCopy_data();
+    void existingFilesRuleOfTheMenuReachesTheCopy();
     void cancelRunsNothing();
     void failedCopyReadsAsFailure_data();
     void failedCopyReadsAsFailure();
@@ -250,6 +255,45 @@ void TestMainWindow::mergeCopiesIntoDestination()
     QVERIFY(mergeButton()->isEnabled());
 }
 
+void TestMainWindow::existingFilesRuleOfTheMenuReachesTheCopy_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QByteArray>("olderBecomes");
+    QTest::addColumn<QByteArray>("newerBecomes");
+    QTest::newRow("replace") << QStringLiteral("FileReplaceExisting") << QByteArray("a.txt") << QByteArray("b.txt");
+    QTest::newRow("only older") << QStringLiteral("FileReplaceOlder") << QByteArray("a.txt") << QByteArray("newer b");
+    QTest::newRow("keep") << QStringLiteral("FileKeepExisting") << QByteArray("older a") << QByteArray("newer b");
+}
+
+void TestMainWindow::existingFilesRuleOfTheMenuReachesTheCopy()
+{
+    QFETCH(QString, item);
+    QFETCH(QByteArray, olderBecomes);
+    QFETCH(QByteArray, newerBecomes);
+    m_menu->existingFilesMenu()->findChild<QAction *>(item)->trigger();
+    const QByteArray source = folder("source", {"a.txt", "b.txt", "c.txt"});
+    const QByteArray destination = folder("destination");
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[name, content, age] :
+         {std::tuple("a.txt", "older a", -3600), std::tuple("b.txt", "newer b", 3600)}) {
+        QFile file(QFile::decodeName(destination + '/' + name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) > 0 && file.flush());
+        QVERIFY(file.setFileTime(now.addSecs(age), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+
+    QSignalSpy finished(m_window, &Window1::copyFinished);
+    QVERIFY(merge("PushButton3_1"));
+    QVERIFY(finished.wait(30000));
+    // A file kept by the rule is not a failure.
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
+    QCOMPARE(readFile(destination + "/a.txt"), olderBecomes);
+    QCOMPARE(readFile(destination + "/b.txt"), newerBecomes);
+    QCOMPARE(readFile(destination + "/c.txt"), QByteArray("c.txt"));
+}
+
 void TestMainWindow::cancelRunsNothing()
 {
     const QByteArray source = folder("source", {"a.txt"});
@@ -343,9 +387,11 @@ void TestMainWindow::oneCopyAtATime()
     QCOMPARE(m_window->fols(1), other);
     QVERIFY(!mergeButton()->isEnabled());
 
-    // Closing during the copy waits for it instead of killing cp mid-file.
+    // Closing during the copy, asked to let it finish, waits for it instead of killing cp mid-file.
     m_window->show();
+    const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));
     QVERIFY(!m_window->close());
+    QVERIFY(whenDone.answered());
     QVERIFY(m_window->isVisible());
 
     QVERIFY(writeFile(gate, "open"));

@@ -223,7 +223,9 @@ void TestMergeFaults::closingDuringACopyLeavesNoHalfWrittenFile()
     m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
     m_window->show();
     QVERIFY(m_window->shell()->isRunning());
+    const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));
     QVERIFY(!m_window->close());
+    QVERIFY(whenDone.answered());
 
     QVERIFY(m_finished->wait(60000));
     QTRY_VERIFY(!m_window->isVisible());

@@ -123,7 +123,8 @@ void TestETPhoneHome::cleanup()
 QList<QWidget *> TestETPhoneHome::leftOverWindows() const
 {
     QList<QWidget *> windows = QApplication::topLevelWidgets();
-    windows.removeAll(m_menu.fileMenu());
+    for (QMenu *menu : m_menu.menus())
+        windows.removeAll(menu);
     return windows;
 }
 

@@ -1,0 +1,57 @@
+#include "merge/desktop_notice.h"
+
+#include "core/build_info.h"
+#include "merge/shell_copy.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+
+// The installed desktop file, packaging/varrel.desktop, without its extension, and the icon it names.
+const char *const desktopEntry = "varrel";
+const char *const iconName = "example.tavolen.Varrel";
+
+bool sessionBusAddressKnown()
+{
+    // Without an address libdbus would try to launch a bus of its own: only a bus that is already there is used.
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
+} // namespace
+
+DesktopNotice::DesktopNotice(QWidget *window, ShellCopy *shell) : QObject(window), m_window(window)
+{
+    connect(shell, &ShellCopy::started, this, [this] { m_running.start(); });
+    connect(shell, &ShellCopy::completed, this, &DesktopNotice::copyEnded);
+}
+
+void DesktopNotice::copyEnded(bool succeeded, const QString &failure)
+{
+    if (!m_running.isValid() || m_running.elapsed() <= m_minimumDuration.count() || m_window->isActiveWindow())
+        return;
+    notify(QStringLiteral(VARREL_APPLICATION_NAME), succeeded ? tr("The merge has finished.") : failure);
+    QApplication::alert(m_window);
+}
+
+bool DesktopNotice::notify(const QString &summary, const QString &body)
+{
+    if (!sessionBusAddressKnown())
+        return false;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(desktopEntry)}};
+    call << QStringLiteral(VARREL_APPLICATION_NAME) << 0u << QString::fromLatin1(iconName) << summary << body
+         << QStringList() << hints << -1;
+    return bus.send(call);
+}
