@@ -135,7 +135,7 @@ void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)
 void ShellCopy::awaitLastProcess()
 {
     // The shell may end before a cp deep in a long system call; the copy has ended only when its last process has.
-    if (processGroupExists(m_group)) {
+    if (processGroupAlive(m_group)) {
         if (!m_groupWatch.isActive())
             m_groupWatch.start();
         return;

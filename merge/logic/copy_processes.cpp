@@ -141,10 +141,17 @@ QList<pid_t> processGroupMembers(pid_t group)
     return members;
 }
 
-bool processGroupExists(pid_t group)
+bool processGroupAlive(pid_t group)
 {
     // Every process of the copy runs as this user: a group this user may not signal is no longer the copy's.
-    return group > 0 && ::kill(-group, 0) == 0;
+    if (group <= 0 || ::kill(-group, 0) != 0)
+        return false;
+    // A process that has ended stays in the group until its parent, often init by then, collects it; it runs no more.
+    const QList<pid_t> members = processGroupMembers(group);
+    return std::any_of(members.cbegin(), members.cend(), [](pid_t member) {
+        const char state = readState(QByteArray::number(member)).state;
+        return state != 0 && state != 'Z' && state != 'X';
+    });
 }
 
 timespec fileSystemNow()

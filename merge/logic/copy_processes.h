@@ -21,7 +21,8 @@ struct FileBeingWritten
 };
 
 QList<pid_t> processGroupMembers(pid_t group);
-bool processGroupExists(pid_t group);
+// Whether a process of the group still runs (or is stopped); ended ones not yet collected do not count.
+bool processGroupAlive(pid_t group);
 
 // The time as the file system stamps a new file. It is read from the coarse clock that the stamps come from, so a
 // file made after this call never carries an earlier birth time.

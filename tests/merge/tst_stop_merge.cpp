@@ -247,8 +247,14 @@ void TestStopMerge::everyWayAsksFirst()
     QVERIFY(mergeButton()->isEnabled());
     QVERIFY(!item->isEnabled());
     // Every process the merge started has ended, the gated cp still waiting at its gate among them.
-    QVERIFY(!processGroupExists(group));
-    QVERIFY(processGroupMembers(group).isEmpty());
+    // Read apart from the merge's own check: at most ended processes that their new parent has yet to collect.
+    for (const pid_t member : processGroupMembers(group)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(member));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        QCOMPARE(line.mid(line.lastIndexOf(')') + 2, 1), QByteArray("Z"));
+    }
     QVERIFY(pathExists(log));
 }
 
