@@ -240,12 +240,14 @@ int runStop(int argc, char **argv, int afterMs, const QByteArray &source, const 
         elapsedNs = clock.isValid() ? clock.nsecsElapsed() : -1;
         loop.quit();
     });
-    confirmWhenAsked(&window, [] {});
-    QTimer::singleShot(0, merge, &QAbstractButton::click);
-    QTimer::singleShot(afterMs, &window, [&] {
-        confirmWhenAsked(&window, [&] { clock.start(); });
-        menu.stopMergeItem()->trigger();
+    // Counted from the Start answer, so that a slow start cannot leave the Stop question to meet the Start one.
+    confirmWhenAsked(&window, [&] {
+        QTimer::singleShot(afterMs, &window, [&] {
+            confirmWhenAsked(&window, [&] { clock.start(); });
+            menu.stopMergeItem()->trigger();
+        });
     });
+    QTimer::singleShot(0, merge, &QAbstractButton::click);
     loop.exec();
 
     const QString status = window.findChild<QLabel *>(QStringLiteral("Label3"))->text();

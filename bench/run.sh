@@ -137,7 +137,7 @@ stop_runs() { # CASE LAYOUT FILES BYTES AFTER_MS
     rm -rf "$work/src" "$work/dst"
 }
 stop_cases="inside-a-large-file between-small-files"
-stop_runs inside-a-large-file flat 2 1073741824 700
+stop_runs inside-a-large-file flat 2 1073741824 300
 stop_runs between-small-files camera 200000 0 3000
 
 values() { # TREE MODE KEY
@@ -233,8 +233,8 @@ report() {
          $1 == "camera-200k" { camera = $5 }' "$figures"
     echo
     echo "Stopping a merge: from the Stop answer until the last cp of the merge has ended ($pairs runs each)."
-    echo "inside-a-large-file: two files of 1 GiB, stopped 0.7 s in, while cp writes the first;"
-    echo "between-small-files: camera-200k, stopped 3 s in."
+    echo "inside-a-large-file: two files of 1 GiB, stopped 0.3 s after Start, while cp writes one of them;"
+    echo "between-small-files: camera-200k, stopped 3 s after Start."
     echo
     echo "| case | runs stopped | median, ms | max, ms |"
     echo "|---|---:|---:|---:|"
