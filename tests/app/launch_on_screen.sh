@@ -28,17 +28,30 @@ launch() {
     varrel_pid=$!
 }
 
-# The first visible window that is none of those named, e.g. a file dialog that just opened.
+# The first visible window that is none of those named, e.g. a file dialog that just opened; waits up to five
+# seconds while the program runs.
 find_other_window() {
-    for _ in $(seq 100); do
+    for _ in $(seq 50); do
         for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
             case " $* " in *" $id "*) continue ;; esac
             echo "$id"
             return 0
         done
+        kill -0 "$varrel_pid" 2>/dev/null || return 1
         sleep 0.1
     done
     return 1
+}
+
+# What a failure needs to be understood: the windows on screen, a picture of the screen and what the program said.
+fail_with_screen() {
+    for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+        echo "window $id: $(xdotool getwindowname "$id") $(xwininfo -id "$id" | sed -n 's/.*-geometry //p')" >&2
+    done
+    import -window root "$shots/failure.png" || true
+    kill -0 "$varrel_pid" 2>/dev/null || echo "the program has ended" >&2
+    sed 's/^/varrel: /' "$work/varrel.log" >&2
+    fail "$@"
 }
 
 # Clicks at x, y of the main window's content area, which sits under the menu bar.
@@ -49,18 +62,22 @@ click_content() {
 
 choose_folder() {
     window=$1 x=$2 folder=$3
+    # Under a loaded X server a click can go astray; a second one is safe while no other window is up.
     click_content "$window" "$x" 128
-    chooser=$(find_other_window "$window") || fail "no folder chooser"
+    chooser=$(find_other_window "$window") || {
+        click_content "$window" "$x" 128
+        chooser=$(find_other_window "$window")
+    } || fail_with_screen "no folder chooser"
     xdotool windowfocus --sync "$chooser" key ctrl+a type "$folder"
     xdotool key Return
     for _ in $(seq 50); do xwininfo -id "$chooser" 2>/dev/null | grep -q IsViewable || return 0; sleep 0.1; done
-    fail "the folder chooser did not close"
+    fail_with_screen "the folder chooser did not close"
 }
 
 # Merge confirmed from the message dialog, once its summary of the merge is in.
 merge() {
     click_content "$1" 256 330
-    dialog=$(find_window Varrel 300 10) || fail "no confirmation dialog"
+    dialog=$(find_window Varrel 300 10) || fail_with_screen "no confirmation dialog"
     sleep 1
     [ -z "${2:-}" ] || shot "$2" "$dialog"
     xdotool windowfocus --sync "$dialog" key Return
@@ -79,16 +96,16 @@ use_main_window() {
 
     merge "$main" message-dialog
     sleep 3.5
-    [ ! -e "$work/destination/sub/b.txt" ] || fail "the slow copy ended too soon for the screenshot"
+    [ ! -e "$work/destination/sub/b.txt" ] || fail_with_screen "the slow copy ended too soon for the screenshot"
     shot main-window-merging "$main"
     # The figures are in the title, which a window manager and the task bar show; Xvfb alone draws no title bar.
     title=$(xdotool getwindowname "$main")
-    case $title in *" of 4 items · "*"% · "*" - Varrel") ;; *) fail "no progress in the title: $title" ;; esac
+    case $title in *" of 4 items · "*"% · "*" - Varrel") ;; *) fail_with_screen "no progress in the title: $title" ;; esac
     echo "$title" >"$shots/main-window-merging-title.txt"
     for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; [ -e "$work/destination/sub/b.txt" ] && break; sleep 0.1; done
     sleep 0.5
-    [ "$(cat "$work/destination/sub/b.txt")" = two ] || fail "the merge did not copy the sub-folder"
-    cmp -s "$work/source/large.bin" "$work/destination/large.bin" || fail "the merge did not copy the large file"
+    [ "$(cat "$work/destination/sub/b.txt")" = two ] || fail_with_screen "the merge did not copy the sub-folder"
+    cmp -s "$work/source/large.bin" "$work/destination/large.bin" || fail_with_screen "the merge did not copy the large file"
 
     # A source that has gone away reads as a failure, and the status bar lists what failed.
     rm -rf "$work/source"
@@ -99,21 +116,21 @@ use_main_window() {
 
     xdotool windowfocus --sync "$main" key ctrl+q
     for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$varrel_pid" 2>/dev/null && fail "Ctrl+Q did not end the program"
-    wait "$varrel_pid" || fail "the program exited with an error: $(cat "$work/varrel.log")"
+    kill -0 "$varrel_pid" 2>/dev/null && fail_with_screen "Ctrl+Q did not end the program"
+    wait "$varrel_pid" || fail_with_screen "the program exited with an error"
 }
 
 # Without the marker: startup window, then welcome window, then the main window.
 launch
-startup=$(find_window Varrel 600 15) || fail "no startup window"
+startup=$(find_window Varrel 600 15) || fail_with_screen "no startup window"
 shot startup-window "$startup"
-[ -z "$(find_window Welcome 460 0)" ] || fail "welcome window shown together with the startup window"
-welcome=$(find_window Welcome 460 15) || fail "no welcome window after the startup window"
-xwininfo -id "$startup" 2>/dev/null | grep -q "IsViewable" && fail "startup window still shown with the welcome window"
-[ -z "$(find_window Varrel 512 0)" ] || fail "main window shown before the welcome window closed"
+[ -z "$(find_window Welcome 460 0)" ] || fail_with_screen "welcome window shown together with the startup window"
+welcome=$(find_window Welcome 460 15) || fail_with_screen "no welcome window after the startup window"
+xwininfo -id "$startup" 2>/dev/null | grep -q "IsViewable" && fail_with_screen "startup window still shown with the welcome window"
+[ -z "$(find_window Varrel 512 0)" ] || fail_with_screen "main window shown before the welcome window closed"
 shot welcome-window "$welcome"
 xdotool windowfocus --sync "$welcome" key Return
-main=$(find_window Varrel 512 20) || fail "no main window after the welcome window"
+main=$(find_window Varrel 512 20) || fail_with_screen "no main window after the welcome window"
 shot main-window "$main"
 use_main_window "$main"
 varrel_pid=""
@@ -121,8 +138,8 @@ varrel_pid=""
 # With the marker: the welcome window comes first.
 touch "$work/app/Resources/parm"
 launch
-welcome=$(find_window Welcome 460 15) || fail "no welcome window with the marker"
-[ -z "$(find_window Varrel 600 0)" ] || fail "startup window shown although the marker is present"
+welcome=$(find_window Welcome 460 15) || fail_with_screen "no welcome window with the marker"
+[ -z "$(find_window Varrel 600 0)" ] || fail_with_screen "startup window shown although the marker is present"
 xdotool windowfocus --sync "$welcome" key Return
-find_window Varrel 512 20 >/dev/null || fail "no main window with the marker"
+find_window Varrel 512 20 >/dev/null || fail_with_screen "no main window with the marker"
 echo "PASS: launch order with and without the marker; screenshots in $shots"
