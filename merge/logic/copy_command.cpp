@@ -14,7 +14,9 @@ namespace {
 // subshell. The "_" guard keeps a trailing newline of a path, which command substitution would strip. -t makes cp
 // refuse a destination that is not an existing folder, where it would otherwise create or overwrite it as a copy of
 // a single source entry. The folders are compared once more by their canonical paths right before cp, since they may
-// have changed since they were checked: a destination inside the source would receive copies of itself.
+// have changed since they were checked: a destination inside the source would receive copies of itself. The shell
+// finds those paths by going there itself, as a subshell would cost a process each; both paths are made absolute
+// first, so where it stands does not change what cp is given.
 // A name is at most 255 bytes, so the count of names bounds the length of cp's command line: when they surely fit,
 // one cp gets them all, as it always has. Otherwise they go to cp through xargs, in the glob's order and in batches
 // that fit: printf is the shell's own, so no command line ever holds them all, and xargs ends with 123 when any cp
@@ -23,13 +25,17 @@ namespace {
 const char *const copyScript = R"(src=$1 dst=$2
 case $src in *\\*) src=$(printf '%b_' "$src"); src=${src%_} ;; esac
 case $dst in *\\*) dst=$(printf '%b_' "$dst"); dst=${dst%_} ;; esac
+case $src in /*) ;; *) src=$PWD/$src ;; esac
+case $dst in /*) ;; *) dst=$PWD/$dst ;; esac
 [ -d "$src" ] || exit 3
 [ -d "$dst" ] || exit 5
-s=$(cd -P -- "$src" 2>/dev/null && pwd -P && echo _) && d=$(cd -P -- "$dst" 2>/dev/null && pwd -P && echo _) && {
-    s=${s%?_} d=${d%?_}
-    [ "$s" != "$d" ] || exit 6
-    case ${d%/}/ in "${s%/}"/*) exit 7 ;; esac
-}
+if cd -P -- "$src" 2>/dev/null; then
+    s=$PWD
+    if cd -P -- "$dst" 2>/dev/null; then
+        [ "$s" != "$PWD" ] || exit 6
+        case ${PWD%/}/ in "${s%/}"/*) exit 7 ;; esac
+    fi
+fi
 set -- "$src"/*
 [ -e "$1" ] || [ -L "$1" ] || exit 4
 if [ $(($# * (${#src} + 300))) -lt 500000 ]; then

@@ -214,6 +214,8 @@ void TestCopyCommand::refusesToCopyAFolderIntoItself()
     // Told before the question is asked, and again right before cp, by the same rule.
     QCOMPARE(int(folderClash(base + source, base + destination)), exitCode);
     QCOMPARE(runCopy(base + source, base + destination, root.path()).exitCode, exitCode);
+    // The same by paths relative to where the shell starts.
+    QCOMPARE(runCopy(source, destination, root.path()).exitCode, exitCode);
     if (exitCode != CopySucceeded) {
         QCOMPARE(entryCount(base + "src [ab]*"), 2);
         QCOMPARE(entryCount(base + "src [ab]*/sub"), 2);
