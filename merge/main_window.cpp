@@ -43,6 +43,8 @@ QString idleText()
 
 // The bar keeps a few of cp's latest lines, more than it can show, and shows what fits.
 const qsizetype kRecentLines = 8;
+// Laying out a long line of mixed scripts to see what fits takes milliseconds: ten times a second is plenty.
+const int kStatusRefreshMs = 100;
 
 QByteArray chooseFolderWithDialog(QWidget *parent)
 {
@@ -162,7 +164,7 @@ void Window1::createStatusBar()
     new PressFilter(Rectangle1, [this] { statusBarPressed(); });
 
     m_statusRefresh.setSingleShot(true);
-    m_statusRefresh.setInterval(16);
+    m_statusRefresh.setInterval(kStatusRefreshMs);
     connect(&m_statusRefresh, &QTimer::timeout, this, &Window1::showLatestOutput);
 
     Shell1 = new ShellCopy(this);
@@ -266,7 +268,7 @@ void Window1::Shell1_DataAvailable(const QStringList &lines)
     m_recentOutput += lines.mid(qMax<qsizetype>(0, lines.size() - kRecentLines));
     m_recentOutput.remove(0, qMax<qsizetype>(0, m_recentOutput.size() - kRecentLines));
     // cp can print thousands of lines a second; laying out each one would slow the copy and stall the window.
-    // The bar shows the latest lines at most once a frame.
+    // The bar shows the latest lines ten times a second, as often as anyone can read them.
     if (!m_statusRefresh.isActive())
         m_statusRefresh.start();
 }
