@@ -5,6 +5,13 @@
 # The build must send its version check to 127.0.0.1 (as the test build does).
 set -eu
 
+# On a private session bus, as a desktop session has one. Without any bus, libdbus tries to start one through
+# dbus-launch at every start, when Qt's event loop sets up accessibility: before Varrel's first window, which opens
+# from the loop, and after the empty window, which is shown before it.
+if [ -z "${VARREL_LAUNCH_BUS:-}" ] && command -v dbus-run-session >/dev/null; then
+    VARREL_LAUNCH_BUS=1 exec dbus-run-session -- sh "$0" "$@"
+fi
+
 usage="usage: sh bench/launch.sh BUILD_DIR ROUNDS"
 build=${1:?$usage}
 rounds=${2:?$usage}
@@ -83,6 +90,11 @@ echo "From exec to the first window on screen: \`varrel_bench_launch\`, an X cli
 echo "waits for the X server to map the program's first top-level window, then ends the program. Private Xvfb, no"
 echo "window manager, Qt's xcb platform. Every program is started once to warm the disk cache (not kept); then, $rounds"
 echo "times over, each of them is started once in turn, so all of them run from the same warm cache."
+if [ -n "${VARREL_LAUNCH_BUS:-}" ]; then
+    echo "A private session bus (\`dbus-run-session\`), as a desktop session has, with no accessibility service on it."
+else
+    echo "No session bus (dbus-run-session is missing): each start also tries to launch one, which Varrel waits for."
+fi
 echo
 echo "| program | first window | median, ms | min, ms | max, ms | / empty window, median of the rounds | min / empty's min |"
 echo "|---|---|---:|---:|---:|---:|---:|"

@@ -18,8 +18,8 @@ local_build() { grep -q '^VARREL_VERSION_URL:STRING=http://127\.0\.0\.1[:/]' "$b
 launch_rounds=31
 
 case ${2:-full} in
---quick) pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 launch_rounds=1 ;;
-full) pairs=6 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=5000000 ;;
+--quick) pairs=1 quick_pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 launch_rounds=1 ;;
+full) pairs=6 quick_pairs=20 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=5000000 ;;
 --launch)
     # Everything before the launch section stays as the last full run left it.
     merged=$(mktemp)
@@ -82,8 +82,9 @@ copy_once() { # TREE FILES PAIR MODE
     if [ "$3" -gt 0 ]; then echo "tree=$1 files=$2 pair=$3 $line" >>"$samples"; fi
 }
 
-measure() { # TREE LAYOUT FILES BYTES [BARE_OPTION]
-    bare_option=${5:---bare}
+measure() { # TREE LAYOUT FILES BYTES PAIRS [BARE_OPTION]
+    tree_pairs=$5
+    bare_option=${6:---bare}
     files=$(($3 / shrink))
     bytes=$4
     if [ "$files" -lt 4 ]; then files=4; fi
@@ -93,7 +94,7 @@ measure() { # TREE LAYOUT FILES BYTES [BARE_OPTION]
     expected=$(entries "$work/src")
     pair=$((1 - warmups))
     # The order alternates from pair to pair: a load that grows or fades during the run favours neither side.
-    while [ "$pair" -le "$pairs" ]; do
+    while [ "$pair" -le "$tree_pairs" ]; do
         if [ $((pair % 2)) -eq 0 ]; then
             copy_once "$1" "$files" "$pair" merge
             copy_once "$1" "$files" "$pair" bare
@@ -107,15 +108,17 @@ measure() { # TREE LAYOUT FILES BYTES [BARE_OPTION]
 }
 
 trees="small large flat names scale-10k scale-50k tree-100k camera-200k"
-measure small folders 20000 4096
-measure large flat 4 67108864
-measure flat flat 50000 1024
-measure names names 5000 1024
-measure scale-10k nested 10000 1024
-measure scale-50k nested 50000 1024
-measure tree-100k nested 100000 1024
+# Trees copied in well under a second get more pairs: there a few milliseconds of other work on the machine move a
+# single ratio by 10 %, and the median of more pairs holds still.
+measure small folders 20000 4096 "$pairs"
+measure large flat 4 67108864 "$quick_pairs"
+measure flat flat 50000 1024 "$pairs"
+measure names names 5000 1024 "$quick_pairs"
+measure scale-10k nested 10000 1024 "$quick_pairs"
+measure scale-50k nested 50000 1024 "$pairs"
+measure tree-100k nested 100000 1024 "$pairs"
 # Too many names for one command line: the bare copy hands them to cp in batches with find.
-measure camera-200k camera 200000 0 --bare-find
+measure camera-200k camera 200000 0 "$pairs" --bare-find
 
 # Merges stopped AFTER_MS after they started, each into a fresh destination: from the Stop answer until the last cp
 # has ended. A run whose copy ended before the stop is counted as not stopped.
@@ -181,8 +184,9 @@ report() {
     if [ "$shrink" -gt 1 ]; then
         echo "Quick run: tiny trees, one pair each. It shows that the script works; its figures say nothing."
     else
-        echo "Each tree: one warm-up pair, left out, then $pairs pairs of a bare copy and a merge, each into a fresh destination;"
-        echo "the bare copy comes first in odd pairs and second in even ones."
+        echo "Each tree: one warm-up pair, left out, then $pairs pairs of a bare copy and a merge, each into a fresh destination"
+        echo "($quick_pairs pairs for large, names and scale-10k, which copy in well under a second); the bare copy comes first in"
+        echo "odd pairs and second in even ones."
     fi
     echo "Bare copy: \`sh -c 'cp -R -v -- \"\$1\"/* \"\$2\"' sh SRC DST\`, output read through a pipe and discarded;"
     echo "for camera-200k (200,000 empty files with 42-character names, too many for one command line):"
