@@ -28,10 +28,12 @@ launch() {
     varrel_pid=$!
 }
 
-# The first visible window that is none of those named, e.g. a file dialog that just opened; waits up to five
-# seconds while the program runs.
+# The first visible window that is none of those named, e.g. a file dialog that just opened; waits up to $1 tenths
+# of a second while the program runs.
 find_other_window() {
-    for _ in $(seq 50); do
+    tenths=$1
+    shift
+    for _ in $(seq "$tenths"); do
         for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
             case " $* " in *" $id "*) continue ;; esac
             echo "$id"
@@ -64,9 +66,9 @@ choose_folder() {
     window=$1 x=$2 folder=$3
     # Under a loaded X server a click can go astray; a second one is safe while no other window is up.
     click_content "$window" "$x" 128
-    chooser=$(find_other_window "$window") || {
+    chooser=$(find_other_window 50 "$window") || {
         click_content "$window" "$x" 128
-        chooser=$(find_other_window "$window")
+        chooser=$(find_other_window 200 "$window")
     } || fail_with_screen "no folder chooser"
     xdotool windowfocus --sync "$chooser" key ctrl+a type "$folder"
     xdotool key Return
