@@ -26,13 +26,8 @@ grep -q '^VARREL_VERSION_URL:STRING=http://127\.0\.0\.1[:/]' "$build/CMakeCache.
     exit 2
 }
 
-work=$(mktemp -d)
-xvfb_pid=""
-cleanup() {
-    [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# The tests' X session: a scratch folder $work and a private Xvfb, both gone at exit.
+. "$(dirname "$0")/../tests/support/x_session.sh"
 trap 'exit 130' INT TERM
 
 # Two copies of the program's tree, the second with the marker that leaves out the startup window.
@@ -44,14 +39,10 @@ for tree in plain marked; do
 done
 touch "$work/marked/Resources/parm"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+start_xvfb
 mkdir -m 0700 "$work/runtime"
-DISPLAY=:$(cat "$work/display") QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
-export DISPLAY QT_QPA_PLATFORM XDG_RUNTIME_DIR
-unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP
+QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/runtime
+export QT_QPA_PLATFORM XDG_RUNTIME_DIR
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 samples=$work/samples

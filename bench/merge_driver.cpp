@@ -129,15 +129,16 @@ void runEventsFor(int milliseconds)
     loop.exec();
 }
 
-// Answers Start in the confirmation once it is up and its summary is complete, as a person who reads it would; the
-// measured merge begins with that answer.
-void answerStartWhenCounted(Window1 &window, const std::function<void()> &answering)
+// Confirms the next question (Start, or Stop) once it is up and ready says so; the measured time begins with that
+// answer.
+void confirmWhenAsked(
+    QObject *context, const std::function<void()> &answering, const std::function<bool()> &ready = [] { return true; })
 {
-    auto *poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, answering] {
+    auto *poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, answering, ready] {
         QWidget *modal = QApplication::activeModalWidget();
         auto *start = modal ? modal->findChild<QAbstractButton *>(QStringLiteral("PushButton3_1")) : nullptr;
-        if (!start || !window.preview()->result())
+        if (!start || !ready())
             return;
         poll->stop();
         answering();
@@ -146,20 +147,17 @@ void answerStartWhenCounted(Window1 &window, const std::function<void()> &answer
     poll->start(5);
 }
 
-// Confirms the next question (Start, or Stop) as soon as it is up; the measured time begins with that answer.
-void confirmWhenAsked(QObject *context, const std::function<void()> &answering)
+// Drops both folders on the window's wells; the Merge button once it is enabled, or null.
+QAbstractButton *takeBothFolders(Window1 &window, const QByteArray &source, const QByteArray &destination)
 {
-    auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, answering] {
-        QWidget *modal = QApplication::activeModalWidget();
-        auto *start = modal ? modal->findChild<QAbstractButton *>(QStringLiteral("PushButton3_1")) : nullptr;
-        if (!start)
-            return;
-        poll->stop();
-        answering();
-        start->click();
-    });
-    poll->start(5);
+    auto *merge = window.findChild<QAbstractButton *>(QStringLiteral("PushButton1"));
+    if (!dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_0")), source) ||
+        !dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_1")), destination) || !merge ||
+        !merge->isEnabled()) {
+        std::fprintf(stderr, "varrel_bench_merge: the window did not take both folders\n");
+        return nullptr;
+    }
+    return merge;
 }
 
 int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &destination)
@@ -174,13 +172,9 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
     runEventsFor(200);
     const qint64 idleKb = peakResidentKb();
 
-    auto *merge = window.findChild<QAbstractButton *>(QStringLiteral("PushButton1"));
-    if (!dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_0")), source) ||
-        !dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_1")), destination) || !merge ||
-        !merge->isEnabled()) {
-        std::fprintf(stderr, "varrel_bench_merge: the window did not take both folders\n");
+    QAbstractButton *merge = takeBothFolders(window, source, destination);
+    if (!merge)
         return 2;
-    }
 
     QElapsedTimer clock;
     qint64 scanNs = 0;
@@ -197,10 +191,14 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
         succeeded = finishedWell;
         loop.quit();
     });
-    answerStartWhenCounted(window, [&] {
-        cpuAtStart = ownCpuSeconds();
-        clock.start();
-    });
+    // Start is answered once the summary is complete, as a person who reads it would.
+    confirmWhenAsked(
+        &window,
+        [&] {
+            cpuAtStart = ownCpuSeconds();
+            clock.start();
+        },
+        [&window] { return bool(window.preview()->result()); });
     // The scan runs while the confirmation is open: lateness is measured from the press on Merge.
     QTimer::singleShot(0, merge, [&] {
         probe.start();
@@ -226,13 +224,9 @@ int runStop(int argc, char **argv, int afterMs, const QByteArray &source, const 
     QApplication app(argc, argv);
     Menu menu;
     Window1 window;
-    auto *merge = window.findChild<QAbstractButton *>(QStringLiteral("PushButton1"));
-    if (!dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_0")), source) ||
-        !dropFolder(window.findChild<QWidget *>(QStringLiteral("folder_1")), destination) || !merge ||
-        !merge->isEnabled()) {
-        std::fprintf(stderr, "varrel_bench_merge: the window did not take both folders\n");
+    QAbstractButton *merge = takeBothFolders(window, source, destination);
+    if (!merge)
         return 2;
-    }
     QElapsedTimer clock;
     qint64 elapsedNs = 0;
     QEventLoop loop;

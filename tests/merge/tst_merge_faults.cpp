@@ -40,7 +40,7 @@ private slots:
     void nonAsciiNamesArriveWhole();
 
 private:
-    QByteArray folder(const char *name);
+    QByteArray folder(const char *name) const { return folderIn(*m_root, name); }
     void chooseFolders(const QByteArray &source, const QByteArray &destination);
     bool mergeAndWait();
     QString status() const { return m_window->findChild<QLabel *>(QStringLiteral("Label3"))->text(); }
@@ -72,13 +72,6 @@ void TestMergeFaults::cleanup()
     delete m_root;
     qunsetenv("VARREL_TEST_GATE");
     QVERIFY(GuiFixture::noWindowLeft());
-}
-
-QByteArray TestMergeFaults::folder(const char *name)
-{
-    const QByteArray path = QFile::encodeName(m_root->filePath(QLatin1String(name)));
-    makeFolder(path);
-    return path;
 }
 
 void TestMergeFaults::chooseFolders(const QByteArray &source, const QByteArray &destination)

@@ -76,7 +76,7 @@ private slots:
     void copyEndingUnderAModalWindowClosesAfterIt();
 
 private:
-    QByteArray folder(const char *name);
+    QByteArray folder(const char *name) const { return folderIn(*m_root, name); }
     // Five small files, copied first, and then the large one.
     QByteArray sourceWithLargeFile();
     void startMerge(const QByteArray &source, const QByteArray &destination);
@@ -130,13 +130,6 @@ void TestStopMerge::cleanup()
     delete m_root;
     qunsetenv("VARREL_TEST_GATE");
     QVERIFY(GuiFixture::noWindowLeft());
-}
-
-QByteArray TestStopMerge::folder(const char *name)
-{
-    const QByteArray path = QFile::encodeName(m_root->filePath(QLatin1String(name)));
-    makeFolder(path);
-    return path;
 }
 
 QByteArray TestStopMerge::sourceWithLargeFile()

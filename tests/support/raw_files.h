@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <dirent.h>
@@ -11,6 +13,14 @@
 inline bool makeFolder(const QByteArray &path)
 {
     return ::mkdir(path.constData(), 0755) == 0;
+}
+
+// The path of a folder made under root; a folder already there is kept.
+inline QByteArray folderIn(const QTemporaryDir &root, const char *name)
+{
+    const QByteArray path = QFile::encodeName(root.filePath(QLatin1String(name)));
+    makeFolder(path);
+    return path;
 }
 
 inline bool writeFile(const QByteArray &path, const QByteArray &content)
