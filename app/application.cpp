@@ -6,6 +6,7 @@
 #include "core/build_info.h"
 #include "core/menu.h"
 #include "merge/main_window.h"
+#include "merge/merge_menu.h"
 
 #include <QAction>
 #include <QDialog>
@@ -20,6 +21,8 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     // The startup window may be the only window for a while; the program ends with the main window instead.
     setQuitOnLastWindowClosed(false);
     m_menu = new Menu(this);
+    // Merge's items are in the menu from the start, in every window that shows it.
+    MergeMenu::of(m_menu);
     bindMenuHandlers();
     QTimer::singleShot(0, this, &App::Event_Open);
 }

@@ -10,8 +10,8 @@
 #include "bench/tree_maker.h"
 #include "core/menu.h"
 #include "merge/main_window.h"
-#include "merge/merge_preview.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_menu.h"
+#include "merge/merge_run.h"
 #include "support/gui_fixture.h"
 
 #include <QAbstractButton>
@@ -178,17 +178,19 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
 
     QElapsedTimer clock;
     qint64 scanNs = 0;
-    QObject::connect(window.preview(), &MergePreview::finished, &window, [&] { scanNs = clock.nsecsElapsed(); });
+    QObject::connect(window.run(), &MergeRun::scanFinished, &window, [&] { scanNs = clock.nsecsElapsed(); });
     qint64 elapsedNs = 0;
     double cpuAtStart = 0;
     double cpuSeconds = 0;
     bool succeeded = false;
     QEventLoop loop;
-    QObject::connect(&window, &Window1::copyFinished, &loop, [&](bool finishedWell) {
+    QObject::connect(window.run(), &MergeRun::stateChanged, &loop, [&](MergeRun::State state) {
+        if (state != MergeRun::State::Ended)
+            return;
         elapsedNs = clock.nsecsElapsed();
         cpuSeconds = ownCpuSeconds() - cpuAtStart;
         probe.stop();
-        succeeded = finishedWell;
+        succeeded = window.run()->outcome().succeeded();
         loop.quit();
     });
     // Start is answered once the summary is complete, as a person who reads it would.
@@ -198,7 +200,7 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
             cpuAtStart = ownCpuSeconds();
             clock.start();
         },
-        [&window] { return bool(window.preview()->result()); });
+        [&window] { return window.run()->counts().has_value(); });
     // The scan runs while the confirmation is open: lateness is measured from the press on Merge.
     QTimer::singleShot(0, merge, [&] {
         probe.start();
@@ -230,7 +232,9 @@ int runStop(int argc, char **argv, int afterMs, const QByteArray &source, const 
     QElapsedTimer clock;
     qint64 elapsedNs = 0;
     QEventLoop loop;
-    QObject::connect(&window, &Window1::copyFinished, &loop, [&] {
+    QObject::connect(window.run(), &MergeRun::stateChanged, &loop, [&](MergeRun::State state) {
+        if (state != MergeRun::State::Ended)
+            return;
         elapsedNs = clock.isValid() ? clock.nsecsElapsed() : -1;
         loop.quit();
     });
@@ -238,7 +242,7 @@ int runStop(int argc, char **argv, int afterMs, const QByteArray &source, const 
     confirmWhenAsked(&window, [&] {
         QTimer::singleShot(afterMs, &window, [&] {
             confirmWhenAsked(&window, [&] { clock.start(); });
-            menu.stopMergeItem()->trigger();
+            MergeMenu::of(&menu)->stopItem()->trigger();
         });
     });
     QTimer::singleShot(0, merge, &QAbstractButton::click);

@@ -4,7 +4,6 @@
 #include "core/text_constants.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -45,7 +44,7 @@ QMenu *Menu::fileMenu() const
 
 QList<QMenu *> Menu::menus() const
 {
-    return {m_file, m_existingFiles};
+    return QList<QMenu *>{m_file} + m_submenus;
 }
 
 void Menu::createItems()
@@ -70,35 +69,19 @@ void Menu::createItems()
     m_about = m_file->addAction(QString());
     m_about->setObjectName(QStringLiteral("AppleAbout"));
     m_about->setMenuRole(QAction::AboutRole);
-
-    createMergeItems();
 }
 
-void Menu::createMergeItems()
+void Menu::addSection(const QString &separatorName)
 {
-    // After the standing items, so that each of those keeps its place.
-    m_file->addSeparator()->setObjectName(QStringLiteral("FileMergeSeparator"));
-
-    m_stopMerge = m_file->addAction(tr("Stop Merge"));
-    m_stopMerge->setObjectName(QStringLiteral("FileStopMerge"));
-    m_stopMerge->setEnabled(false);
-
-    m_existingFiles = m_file->addMenu(tr("Existing Files"));
-    m_existingFiles->menuAction()->setObjectName(QStringLiteral("FileExistingFiles"));
-    m_existingFilesRule = new QActionGroup(m_existingFiles);
-    m_replaceExisting = addExistingFilesItem(QStringLiteral("FileReplaceExisting"), tr("Replace Existing Files"));
-    m_replaceOlder = addExistingFilesItem(QStringLiteral("FileReplaceOlder"), tr("Replace Only Older Files"));
-    m_keepExisting = addExistingFilesItem(QStringLiteral("FileKeepExisting"), tr("Keep Existing Files"));
-    m_replaceExisting->setChecked(true);
+    m_file->addSeparator()->setObjectName(separatorName);
 }
 
-QAction *Menu::addExistingFilesItem(const QString &name, const QString &text)
+QMenu *Menu::addSubmenu(const QString &title, const QString &name)
 {
-    QAction *item = m_existingFiles->addAction(text);
-    item->setObjectName(name);
-    item->setCheckable(true);
-    m_existingFilesRule->addAction(item);
-    return item;
+    QMenu *submenu = m_file->addMenu(title);
+    submenu->menuAction()->setObjectName(name);
+    m_submenus << submenu;
+    return submenu;
 }
 
 void Menu::showWebCheckState()

@@ -7,15 +7,13 @@
 #include <functional>
 
 class QAction;
-class QActionGroup;
 class QMenu;
 class QMenuBar;
 class QWidget;
 
 // The one File menu of the run. Windows with a bar of their own show it through installIn(); windows without one
 // still get its shortcuts through serveWindow(). Items are found by name: "FileWebCheck", "FileClose", "FileQuit",
-// "AppleAbout", and after them "FileStopMerge" and the submenu "FileExistingFiles", whose three radio items keep
-// their choice for the run.
+// "AppleAbout". Floors above add items of their own after those, through addSection().
 class Menu : public QObject
 {
     Q_OBJECT
@@ -32,15 +30,14 @@ public:
     QAction *closeItem() const { return m_close; }
     QAction *quitItem() const { return m_quit; }
     QAction *aboutItem() const { return m_about; }
-    // Disabled until the main window enables it for a running merge.
-    QAction *stopMergeItem() const { return m_stopMerge; }
-    QMenu *existingFilesMenu() const { return m_existingFiles; }
-    QAction *replaceExistingFilesItem() const { return m_replaceExisting; }
-    QAction *replaceOlderFilesItem() const { return m_replaceOlder; }
-    QAction *keepExistingFilesItem() const { return m_keepExisting; }
     QMenu *fileMenu() const;
-    // Every popup the menu owns, the File menu and its submenu: windows of their own, which live as long as it does.
+    // Every popup the menu owns, the File menu and its submenus: windows of their own, which live as long as it does.
     QList<QMenu *> menus() const;
+
+    // A place below the standing items for a floor above: a separator named separatorName, then whatever the caller
+    // adds to the File menu. Submenus made with addSubmenu() count among menus().
+    void addSection(const QString &separatorName);
+    QMenu *addSubmenu(const QString &title, const QString &name);
 
     // Names the web-check item after what choosing it does next, from gPrefsDisableFutureVersionChecks.
     void showWebCheckState();
@@ -53,8 +50,6 @@ public:
 
 private:
     void createItems();
-    void createMergeItems();
-    QAction *addExistingFilesItem(const QString &name, const QString &text);
     void dispatchClose();
 
     QPointer<QMenu> m_file;
@@ -62,11 +57,6 @@ private:
     QAction *m_close = nullptr;
     QAction *m_quit = nullptr;
     QAction *m_about = nullptr;
-    QAction *m_stopMerge = nullptr;
-    QMenu *m_existingFiles = nullptr;
-    QActionGroup *m_existingFilesRule = nullptr;
-    QAction *m_replaceExisting = nullptr;
-    QAction *m_replaceOlder = nullptr;
-    QAction *m_keepExisting = nullptr;
+    QList<QMenu *> m_submenus;
     QHash<QWidget *, std::function<void()>> m_closeHandlers;
 };

@@ -1,36 +1,26 @@
 #include "merge/close_during_merge.h"
 
 #include "dialogs/message_dialog.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_run.h"
 
 #include <QApplication>
 #include <QThread>
 #include <QWidget>
 
-namespace {
-
-bool endedCleanly(bool succeeded, const ShellCopy &shell)
+CloseDuringMerge::CloseDuringMerge(QWidget *window, MergeRun *run)
+    : QObject(window), m_window(window), m_run(run), m_baseLoopLevel(QThread::currentThread()->loopLevel())
 {
-    if (succeeded)
-        return true;
-    const auto &stopped = shell.stopOutcome();
-    return stopped && stopped->damaged.isEmpty() && stopped->notRemoved.isEmpty();
-}
-
-} // namespace
-
-CloseDuringMerge::CloseDuringMerge(QWidget *window, ShellCopy *shell)
-    : QObject(window), m_window(window), m_shell(shell), m_baseLoopLevel(QThread::currentThread()->loopLevel())
-{
-    connect(shell, &ShellCopy::started, this, [this] { m_endedCleanly = true; });
-    connect(shell, &ShellCopy::completed, this, &CloseDuringMerge::copyEnded);
+    connect(run, &MergeRun::stateChanged, this, [this](MergeRun::State state) {
+        if (state == MergeRun::State::Ended)
+            copyEnded();
+    });
     m_retry.setInterval(50);
     connect(&m_retry, &QTimer::timeout, this, &CloseDuringMerge::closeWhenUnwound);
 }
 
 bool CloseDuringMerge::mayClose()
 {
-    if (!m_shell->isRunning())
+    if (!m_run->isCopying())
         return true;
     if (m_pending)
         return false;
@@ -38,21 +28,20 @@ bool CloseDuringMerge::mayClose()
         Global_Dialog(tr("A merge is still running. Stop it and quit now, or quit once the copy has finished?"),
                       tr("Stop and Quit"), tr("Quit When Done"), DialogDefault::Decline);
     // The copy may have ended while the question was open.
-    if (!m_shell->isRunning())
-        return m_endedCleanly;
+    if (!m_run->isCopying())
+        return m_run->outcome().endedCleanly();
     setPending(true);
     if (stopNow)
-        m_shell->stop();
+        m_run->stop();
     return false;
 }
 
-void CloseDuringMerge::copyEnded(bool succeeded)
+void CloseDuringMerge::copyEnded()
 {
-    m_endedCleanly = endedCleanly(succeeded, *m_shell);
     if (!m_pending)
         return;
     setPending(false);
-    if (!m_endedCleanly) {
+    if (!m_run->outcome().endedCleanly()) {
         m_window->raise();
         m_window->activateWindow();
         QApplication::alert(m_window);

@@ -3,19 +3,19 @@
 #include <QObject>
 #include <QTimer>
 
+class MergeRun;
 class QWidget;
-class ShellCopy;
 
 // Closing the main window, or quitting, while a merge runs asks whether to stop the merge or to let it finish, and
 // the window closes once the copy has ended. Never from inside a nested event loop (a modal window's, a folder
-// chooser's), where the window may still be on the stack; and not at all when the merge failed or left a damaged
-// file: the window stays open on that, so the user learns of it.
+// chooser's), where the window may still be on the stack; and not at all when the merge failed or left an unfinished
+// file behind: the window stays open on that, so the user learns of it.
 class CloseDuringMerge : public QObject
 {
     Q_OBJECT
 
 public:
-    CloseDuringMerge(QWidget *window, ShellCopy *shell);
+    CloseDuringMerge(QWidget *window, MergeRun *run);
 
     // From the window's closeEvent: whether the window may close now.
     bool mayClose();
@@ -27,15 +27,14 @@ signals:
     void pendingChanged();
 
 private:
-    void copyEnded(bool succeeded);
+    void copyEnded();
     void closeWhenUnwound();
     void setPending(bool pending);
 
     QWidget *m_window;
-    ShellCopy *m_shell;
+    MergeRun *m_run;
     // The event loop level the window was made at: closing is safe only with no loop above it.
     int m_baseLoopLevel;
     bool m_pending = false;
-    bool m_endedCleanly = true;
     QTimer m_retry;
 };

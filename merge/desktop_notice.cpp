@@ -1,7 +1,7 @@
 #include "merge/desktop_notice.h"
 
 #include "core/build_info.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_run.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -26,17 +26,21 @@ bool sessionBusAddressKnown()
 
 } // namespace
 
-DesktopNotice::DesktopNotice(QWidget *window, ShellCopy *shell) : QObject(window), m_window(window)
+DesktopNotice::DesktopNotice(QWidget *window, MergeRun *run) : QObject(window), m_window(window), m_run(run)
 {
-    connect(shell, &ShellCopy::started, this, [this] { m_running.start(); });
-    connect(shell, &ShellCopy::completed, this, &DesktopNotice::copyEnded);
+    connect(run, &MergeRun::stateChanged, this, [this](MergeRun::State state) {
+        if (state == MergeRun::State::Ended)
+            copyEnded();
+    });
 }
 
-void DesktopNotice::copyEnded(bool succeeded, const QString &failure)
+void DesktopNotice::copyEnded()
 {
-    if (!m_running.isValid() || m_running.elapsed() <= m_minimumDuration.count() || m_window->isActiveWindow())
+    if (m_run->copyMilliseconds() <= m_minimumDuration.count() || m_window->isActiveWindow())
         return;
-    notify(QStringLiteral(VARREL_APPLICATION_NAME), succeeded ? tr("The merge has finished.") : failure);
+    const MergeOutcome &outcome = m_run->outcome();
+    notify(QStringLiteral(VARREL_APPLICATION_NAME),
+           outcome.succeeded() ? tr("The merge has finished.") : outcome.failure);
     QApplication::alert(m_window);
 }
 

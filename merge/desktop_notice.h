@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <chrono>
 
 class QWidget;
-class ShellCopy;
+class MergeRun;
 
 // Tells a user who looked away that a long merge has ended: when it ran longer than the minimum and the main window
 // is not the active window at its end, a desktop notification (success, or the failure text) and a request for
@@ -15,7 +14,7 @@ class DesktopNotice : public QObject
     Q_OBJECT
 
 public:
-    DesktopNotice(QWidget *window, ShellCopy *shell);
+    DesktopNotice(QWidget *window, MergeRun *run);
 
     // Ten seconds unless changed; tests set less rather than wait.
     void setMinimumDuration(std::chrono::milliseconds duration) { m_minimumDuration = duration; }
@@ -25,9 +24,9 @@ public:
     static bool notify(const QString &summary, const QString &body);
 
 private:
-    void copyEnded(bool succeeded, const QString &failure);
+    void copyEnded();
 
     QWidget *m_window;
-    QElapsedTimer m_running;
+    MergeRun *m_run;
     std::chrono::milliseconds m_minimumDuration{std::chrono::seconds(10)};
 };

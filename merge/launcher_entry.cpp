@@ -1,11 +1,30 @@
 #include "merge/launcher_entry.h"
 
 #include "core/build_info.h"
+#include "merge/merge_run.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QVariantMap>
 #include <cmath>
+
+LauncherEntry::LauncherEntry(MergeRun *run) : QObject(run), m_run(run)
+{
+    connect(run, &MergeRun::stateChanged, this, &LauncherEntry::follow);
+    connect(run, &MergeRun::progressChanged, this, &LauncherEntry::follow);
+}
+
+void LauncherEntry::follow()
+{
+    if (!m_run->isCopying()) {
+        hide();
+        return;
+    }
+    // The entry keeps its place while a stop waits for the last cp.
+    const int percent = m_run->figures().percent;
+    if (percent >= 0 || m_sentPercent < 0)
+        show(qMax(0, percent) / 100.0);
+}
 
 void LauncherEntry::show(double progress)
 {

@@ -10,41 +10,28 @@
 #include "merge/close_during_merge.h"
 #include "merge/desktop_notice.h"
 #include "merge/error_list_window.h"
-#include "merge/existing_files_choice.h"
 #include "merge/folder_target.h"
+#include "merge/launcher_entry.h"
 #include "merge/logic/confirmation_text.h"
-#include "merge/logic/folder_check.h"
-#include "merge/logic/output_lines.h"
 #include "merge/logic/shown_path.h"
-#include "merge/merge_preview.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_menu.h"
+#include "merge/merge_run.h"
+#include "merge/status_bar.h"
 #include "merge/stop_merge.h"
 #include "merge/window_parts.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextDocument>
 
 using namespace gTavolenLanguageStrings;
 
 namespace {
-
-QString idleText()
-{
-    return Window1::tr("Idle ...");
-}
-
-// The bar keeps a few of cp's latest lines, more than it can show, and shows what fits.
-const qsizetype kRecentLines = 8;
-// Laying out a long line of mixed scripts to see what fits takes milliseconds: ten times a second is plenty.
-const int kStatusRefreshMs = 100;
 
 QByteArray chooseFolderWithDialog(QWidget *parent)
 {
@@ -60,7 +47,6 @@ Window1::Window1(QWidget *parent) : QMainWindow(parent), m_chooseFolder(chooseFo
     createPathLabels();
     createMergeButton();
     createStatusBar();
-    createProgressDisplay();
     createMergeControls();
     orderTabs();
 }
@@ -71,11 +57,6 @@ Window1 *Window1::instance()
     if (!window)
         window = new Window1;
     return window;
-}
-
-ErrorListWindow *Window1::errorWindow() const
-{
-    return m_errorWindow;
 }
 
 void Window1::setFolderChooser(FolderChooser chooser)
@@ -147,41 +128,24 @@ void Window1::createMergeButton()
 
 void Window1::createStatusBar()
 {
-    Rectangle1 = new QFrame(m_content);
-    Rectangle1->setObjectName(QStringLiteral("Rectangle1"));
-    Rectangle1->setGeometry(0, 360, 512, 40);
-    Rectangle1->setStyleSheet(QStringLiteral("#Rectangle1 { background: black; border: 1px solid black; }"
-                                             "#Rectangle1:focus { border: 1px dotted white; }"));
-    Rectangle1->setAccessibleName(tr("Status"));
-    Rectangle1->setAccessibleDescription(idleText());
-
-    Label3 = smallLabel(Rectangle1, idleText(), QRect(5, 5, 502, 35));
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setStyleSheet(QStringLiteral("color: white;"));
-
-    // During a merge the bar asks whether to stop it; after a failed one it opens the full list of what failed.
-    Rectangle1->setFocusPolicy(Qt::StrongFocus);
-    new PressFilter(Rectangle1, [this] { statusBarPressed(); });
-
-    m_statusRefresh.setSingleShot(true);
-    m_statusRefresh.setInterval(kStatusRefreshMs);
-    connect(&m_statusRefresh, &QTimer::timeout, this, &Window1::showLatestOutput);
-
-    Shell1 = new ShellCopy(this);
-    connect(Shell1, &ShellCopy::dataAvailable, this, &Window1::Shell1_DataAvailable);
-    connect(Shell1, &ShellCopy::completed, this, &Window1::Shell1_Completed);
+    Rectangle1 = new StatusBar(m_content);
+    connect(Rectangle1, &StatusBar::pressed, this, &Window1::statusBarPressed);
 }
 
 void Window1::createMergeControls()
 {
-    m_stopMerge = new StopMerge(this, Shell1);
-    m_closeDuringMerge = new CloseDuringMerge(this, Shell1);
-    connect(m_closeDuringMerge, &CloseDuringMerge::pendingChanged, this, &Window1::refreshTitle);
-    new DesktopNotice(this, Shell1);
-    connect(Shell1, &ShellCopy::stopping, this, [this] {
-        m_statusRefresh.stop();
-        showStatus(tr("Stopping the merge ..."));
+    m_run = new MergeRun(this);
+    connect(m_run, &MergeRun::stateChanged, this, &Window1::followRun);
+    connect(m_run, &MergeRun::outputArrived, Rectangle1, &StatusBar::addOutput);
+    connect(m_run, &MergeRun::progressChanged, this, [this] {
+        Rectangle1->showProgress(m_run->figures().percent, m_run->progressText());
+        refreshTitle();
     });
+    m_stopMerge = new StopMerge(this, m_run);
+    m_closeDuringMerge = new CloseDuringMerge(this, m_run);
+    connect(m_closeDuringMerge, &CloseDuringMerge::pendingChanged, this, &Window1::refreshTitle);
+    new DesktopNotice(this, m_run);
+    new LauncherEntry(m_run);
 }
 
 void Window1::orderTabs()
@@ -204,7 +168,7 @@ void Window1::takeFolder(int index, const QByteArray &taken)
     showPath(index);
     describeSide(index);
     // One copy at a time: a selection made while a copy runs only prepares the next one.
-    if (!m_fols[0].isEmpty() && !m_fols[1].isEmpty() && !Shell1->isRunning())
+    if (!m_fols[0].isEmpty() && !m_fols[1].isEmpty() && !m_run->isCopying())
         PushButton1->setEnabled(true);
 }
 
@@ -239,21 +203,13 @@ void Window1::describeSide(int index)
 
 void Window1::PushButton1_Action()
 {
-    // Told at once, before the question: cp would copy the source into itself or onto itself.
-    const CopyExit clash = folderClash(m_fols[0], m_fols[1]);
-    if (clash != CopySucceeded) {
-        showOutcome(failureText(clash, QProcess::NormalExit, QString()), nullptr);
+    const MergeMenu *items = MergeMenu::of(Menu::instance());
+    if (!m_run->prepare(m_fols[0], m_fols[1], items ? items->rule() : ExistingFiles::Replace))
         return;
-    }
-    m_preview->start(m_fols[0], m_fols[1], chosenExistingFiles());
-    if (!Global_Dialog(confirmation(), kCaption_Start(), kCaption_Cancel(), m_preview->paragraph())) {
-        m_preview->stop();
-        return;
-    }
-    PushButton1->setEnabled(false);
-    m_recentOutput.clear();
-    startProgress();
-    Shell1->start(m_fols[0], m_fols[1], chosenExistingFiles());
+    if (Global_Dialog(confirmation(), kCaption_Start(), kCaption_Cancel(), m_run->summary()))
+        m_run->start();
+    else
+        m_run->cancel();
 }
 
 QString Window1::confirmation() const
@@ -263,71 +219,61 @@ QString Window1::confirmation() const
         &messageFitsDialog);
 }
 
-void Window1::Shell1_DataAvailable(const QStringList &lines)
+// One reaction for each state of the run; the button, the status bar and the title show it.
+void Window1::followRun()
 {
-    m_recentOutput += lines.mid(qMax<qsizetype>(0, lines.size() - kRecentLines));
-    m_recentOutput.remove(0, qMax<qsizetype>(0, m_recentOutput.size() - kRecentLines));
-    // cp can print thousands of lines a second; laying out each one would slow the copy and stall the window.
-    // The bar shows the latest lines ten times a second, as often as anyone can read them.
-    if (!m_statusRefresh.isActive())
-        m_statusRefresh.start();
-}
-
-void Window1::showLatestOutput()
-{
-    showStatus(latestLinesThatFit(m_recentOutput, fitsIn(Label3)));
-}
-
-void Window1::showStatus(const QString &text)
-{
-    Label3->setText(text);
-    Rectangle1->setAccessibleDescription(text);
-}
-
-void Window1::Shell1_Completed(bool succeeded, const QString &failure)
-{
-    stopProgress();
-    m_statusRefresh.stop();
-    m_recentOutput.clear();
-    PushButton1->setEnabled(true);
-    showOutcome(succeeded ? QString() : failure, Shell1->errors());
-    emit copyFinished(succeeded);
+    switch (m_run->state()) {
+    case MergeRun::State::Idle:
+    case MergeRun::State::Confirming:
+        break;
+    case MergeRun::State::Copying:
+        PushButton1->setEnabled(false);
+        // The merge has started even if cp prints nothing for a while, as it does during a large file.
+        Rectangle1->startProgress(m_run->progressText());
+        break;
+    case MergeRun::State::Stopping:
+        Rectangle1->showStatus(tr("Stopping the merge ..."));
+        break;
+    case MergeRun::State::Ended:
+        Rectangle1->hideProgress();
+        PushButton1->setEnabled(!m_fols[0].isEmpty() && !m_fols[1].isEmpty());
+        showOutcome();
+        break;
+    }
+    refreshTitle();
 }
 
 void Window1::statusBarPressed()
 {
-    if (Shell1->isRunning())
+    if (m_run->isCopying())
         m_stopMerge->ask();
     else
         showErrors();
 }
 
-void Window1::showOutcome(const QString &failure, std::shared_ptr<const ErrorLog> errors)
+void Window1::showOutcome()
 {
-    m_lastFailure = failure;
-    m_lastErrors = failure.isEmpty() ? nullptr : std::move(errors);
-    showStatus(failure.isEmpty() ? idleText() : failure);
-    Rectangle1->setCursor(failure.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
-    if (!failure.isEmpty())
-        Rectangle1->setAccessibleDescription(failure + QLatin1Char(' ') + tr("Press Return to list what failed."));
+    const MergeOutcome &outcome = m_run->outcome();
+    Rectangle1->showOutcome(outcome.failure);
     if (!m_errorWindow || m_errorWindow->isClosed())
         return;
     // A list left open must not go on showing failures that the latest merge no longer has.
-    if (failure.isEmpty())
+    if (outcome.failure.isEmpty())
         m_errorWindow->close();
     else
-        m_errorWindow->setErrors(m_lastErrors, m_lastFailure);
+        m_errorWindow->setErrors(outcome.errors, outcome.failure);
 }
 
 void Window1::showErrors()
 {
-    if (m_lastFailure.isEmpty())
+    const MergeOutcome &outcome = m_run->outcome();
+    if (outcome.failure.isEmpty())
         return;
     if (!m_errorWindow || m_errorWindow->isClosed()) {
         m_errorWindow = new ErrorListWindow(this);
         m_errorWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
-    m_errorWindow->setErrors(m_lastErrors, m_lastFailure);
+    m_errorWindow->setErrors(outcome.errors, outcome.failure);
     m_errorWindow->show();
     m_errorWindow->raise();
     m_errorWindow->activateWindow();
@@ -341,4 +287,13 @@ void Window1::closeEvent(QCloseEvent *event)
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+// The progress, the name, and what a pending close waits for: the title says all that applies.
+void Window1::refreshTitle()
+{
+    QString title = QStringLiteral(VARREL_APPLICATION_NAME);
+    if (m_run->isCopying())
+        title = tr("%1 - %2").arg(m_run->progressText(), title);
+    setWindowTitle(m_closeDuringMerge->titled(title));
 }

@@ -14,7 +14,7 @@ MergePreview::MergePreview(QObject *parent) : QObject(parent), m_scan(scanMerge)
 MergePreview::~MergePreview()
 {
     // The scan notices on its next entry; nothing waits for it here.
-    stop();
+    abandon();
 }
 
 void MergePreview::setScan(Scan scan)
@@ -22,9 +22,9 @@ void MergePreview::setScan(Scan scan)
     m_scan = std::move(scan);
 }
 
-void MergePreview::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule)
+void MergePreview::count(const QByteArray &source, const QByteArray &destination, ExistingFiles rule)
 {
-    stop();
+    abandon();
     m_result.reset();
     m_rule = rule;
     m_paragraph.setText(countingText(0));
@@ -38,7 +38,7 @@ void MergePreview::start(const QByteArray &source, const QByteArray &destination
         }));
 }
 
-void MergePreview::stop()
+void MergePreview::abandon()
 {
     if (m_stop)
         m_stop->store(true);

@@ -27,12 +27,12 @@ public:
     void setScan(Scan scan);
 
     // Starts a new scan; one still running is stopped first.
-    void start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule);
-    void stop();
+    void count(const QByteArray &source, const QByteArray &destination, ExistingFiles rule);
+    void abandon();
     bool isRunning() const { return m_watcher.isRunning(); }
     DialogParagraph *paragraph() { return &m_paragraph; }
     // The counts of the latest scan, once it has ended without being stopped.
-    std::optional<MergeScan> result() const { return m_result; }
+    std::optional<MergeScan> counts() const { return m_result; }
 
 signals:
     void finished(const MergeScan &scan);

@@ -1,14 +1,15 @@
 #include "merge/shell_copy.h"
 
 #include "merge/logic/copy_command.h"
-#include "merge/logic/error_log.h"
+#include "merge/logic/copy_processes.h"
 #include "merge/logic/output_lines.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QtConcurrent>
 
+#include <csignal>
 #include <utility>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +17,12 @@ namespace {
 QString withErrorLine(const QString &text, const QString &lastErrorLine)
 {
     return lastErrorLine.isEmpty() ? text : text + QStringLiteral(" ") + lastErrorLine;
+}
+
+// cp names the entry it is about to replace before the copy that replaces it; only the copies are items.
+bool namesAnItem(const QString &line)
+{
+    return !line.startsWith(QLatin1String("removed '"));
 }
 
 } // namespace
@@ -26,22 +33,29 @@ ShellCopy::ShellCopy(QObject *parent) : QObject(parent), m_errors(std::make_shar
     connect(&m_process, &QProcess::readyReadStandardError, this, [this] { readOutput(QProcess::StandardError); });
     connect(&m_process, &QProcess::finished, this, &ShellCopy::finish);
     connect(&m_process, &QProcess::errorOccurred, this, &ShellCopy::failToStart);
+    connect(&m_groupEnd, &QFutureWatcher<FrozenCopy>::finished, this, [this] {
+        if (m_shellEnded)
+            conclude();
+    });
     // The shell leads a group of its own, which everything it starts joins: xargs and every cp. Nothing else this
-    // program has open reaches the copy, so every file a stop finds open for writing is one that cp opened.
-    m_process.setChildProcessModifier([] {
+    // program has open reaches the copy, so every file a stop finds open for writing is one that cp opened. When the
+    // program dies, the shell is told and ends the copy; a program gone before the shell could ask is told at once.
+    const pid_t program = ::getpid();
+    m_process.setChildProcessModifier([program] {
         ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != program)
+            ::raise(SIGTERM);
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     });
-    m_groupWatch.setInterval(10);
-    connect(&m_groupWatch, &QTimer::timeout, this, &ShellCopy::awaitLastProcess);
 }
 
 ShellCopy::~ShellCopy()
 {
     // QProcess reports the shell's end from its own destructor, when this object's members are already gone.
     m_process.disconnect(this);
-    if (m_running && m_group > 0)
-        endProcessGroup(m_group);
+    if (m_running)
+        CopyProcesses(m_group).end();
 }
 
 void ShellCopy::setShell(const QString &shell)
@@ -49,23 +63,20 @@ void ShellCopy::setShell(const QString &shell)
     m_shell = shell;
 }
 
-void ShellCopy::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule)
+bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule)
 {
     if (m_running)
-        return;
+        return false;
     m_errors = std::make_shared<ErrorLog>();
     m_output = {};
     m_errorOutput = {};
     m_outputLines = 0;
     m_outputBytes = 0;
-    m_printedBytes = 0;
     m_stopping = false;
-    m_frozen = {};
-    m_stopOutcome.reset();
+    m_shellEnded = false;
     m_group = 0;
     m_running = true;
     m_startedAt = fileSystemNow();
-    emit started();
     const CopyCommand command = copyCommand(source, destination, rule, m_shell);
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
     m_process.start(command.program, command.arguments);
@@ -75,6 +86,7 @@ void ShellCopy::start(const QByteArray &source, const QByteArray &destination, E
         // has made it itself.
         ::setpgid(shell, shell);
     }
+    return true;
 }
 
 void ShellCopy::stop()
@@ -82,10 +94,8 @@ void ShellCopy::stop()
     if (!m_running || m_stopping || m_group <= 0)
         return;
     m_stopping = true;
-    emit stopping();
-    // The kernel names a process after the file it runs, cut to 15 bytes.
-    m_frozen = freezeCopy(m_group, m_startedAt, QFile::encodeName(QFileInfo(m_shell).fileName()).left(15));
-    endProcessGroup(m_group);
+    // Replaces a wait for the end that may be under way: the stop waits for it as well.
+    m_groupEnd.setFuture(QtConcurrent::run(stopCopy, m_group, m_startedAt));
 }
 
 void ShellCopy::readOutput(QProcess::ProcessChannel channel)
@@ -94,9 +104,6 @@ void ShellCopy::readOutput(QProcess::ProcessChannel channel)
     Channel &read = channel == QProcess::StandardError ? m_errorOutput : m_output;
     const QByteArray bytes = m_process.readAll();
     m_outputBytes += bytes.size();
-    m_printedBytes += bytes.size();
-    if (channel == QProcess::StandardOutput)
-        m_outputLines += bytes.count('\n');
     const OutputLines cut = cutLines(read.rest, read.decoder.decode(bytes));
     read.rest = cut.rest;
     takeLines(channel, cut.lines);
@@ -109,6 +116,8 @@ void ShellCopy::takeLines(QProcess::ProcessChannel channel, const QStringList &l
     if (channel == QProcess::StandardError) {
         for (const QString &line : lines)
             m_errors->addLine(line);
+    } else {
+        m_outputLines += std::count_if(lines.cbegin(), lines.cend(), namesAnItem);
     }
     if (!m_stopping)
         emit dataAvailable(lines);
@@ -126,55 +135,63 @@ void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)
     }
     m_exitCode = exitCode;
     m_exitStatus = status;
-    // A shell killed from outside leaves its children copying with nobody to read them: they end too.
-    if (status == QProcess::CrashExit && !m_stopping && m_group > 0)
-        endProcessGroup(m_group);
-    awaitLastProcess();
-}
-
-void ShellCopy::awaitLastProcess()
-{
-    // The shell may end before a cp deep in a long system call; the copy has ended only when its last process has.
-    if (processGroupAlive(m_group)) {
-        if (!m_groupWatch.isActive())
-            m_groupWatch.start();
+    m_shellEnded = true;
+    if (m_stopping) {
+        if (m_groupEnd.isFinished())
+            conclude();
         return;
     }
-    m_groupWatch.stop();
-    conclude();
+    // A shell killed from outside leaves its children copying with nobody to read them: they end too.
+    if (status == QProcess::CrashExit)
+        CopyProcesses(m_group).end();
+    // The shell may end before a cp deep in a long system call; the copy has ended only when its last process has.
+    m_groupEnd.setFuture(QtConcurrent::run([group = m_group] {
+        awaitCopyEnd(group);
+        return FrozenCopy();
+    }));
 }
 
 void ShellCopy::conclude()
 {
     m_running = false;
+    const FrozenCopy frozen = m_stopping ? m_groupEnd.result() : FrozenCopy();
+    MergeOutcome outcome;
+    outcome.errors = m_errors;
     // A shell that ended on its own had finished before the stop could reach it: the copy ended as it would have.
-    const bool stopped = m_stopping && (m_exitStatus == QProcess::CrashExit || !m_frozen.files.isEmpty());
-    m_stopping = false;
-    if (stopped) {
-        m_stopOutcome = settleUnfinishedFiles();
-        for (const QString &line : stoppedLines(*m_stopOutcome))
+    if (m_stopping && (m_exitStatus == QProcess::CrashExit || !frozen.files.isEmpty())) {
+        m_stopping = false;
+        const StopOutcome stopped = settleUnfinishedFiles(frozen);
+        for (const QString &line : stoppedLines(stopped))
             m_errors->addLine(line);
-        emit completed(false, stoppedText(*m_stopOutcome));
+        outcome.ending = MergeOutcome::Ending::Stopped;
+        outcome.failure = stoppedText(stopped);
+        outcome.stopped = stopped;
+        emit completed(outcome);
         return;
     }
-    const bool succeeded = m_exitStatus == QProcess::NormalExit && m_exitCode == CopySucceeded;
-    emit completed(succeeded,
-                   succeeded ? QString() : failureText(m_exitCode, m_exitStatus, m_errors->lastLine().trimmed()));
+    m_stopping = false;
+    if (m_exitStatus != QProcess::NormalExit || m_exitCode != CopySucceeded) {
+        outcome.ending = MergeOutcome::Ending::Failed;
+        outcome.failure = failureText(m_exitCode, m_exitStatus, m_errors->lastLine().trimmed());
+    }
+    emit completed(outcome);
 }
 
-StopOutcome ShellCopy::settleUnfinishedFiles()
+StopOutcome ShellCopy::settleUnfinishedFiles(const FrozenCopy &frozen)
 {
     StopOutcome outcome;
     // The kernel's count of what the copy wrote includes the lines cp printed, which reached us, and the unfinished
     // files, which are gone again.
-    outcome.copiedBytes = m_frozen.bytesWritten - m_printedBytes;
-    for (const FileBeingWritten &file : std::as_const(m_frozen.files)) {
+    outcome.copiedBytes = frozen.bytesWritten - m_outputBytes;
+    for (const FileBeingWritten &file : frozen.files) {
         if (!file.madeByCopy) {
             outcome.damaged << file.path;
-        } else if (!isSameFile(file.path, file.device, file.inode)) {
-            // Only the very file cp was writing: a name that now stands for another file is left alone.
             continue;
-        } else if (::unlink(file.path.constData()) == 0) {
+        }
+        // Only the very file cp was writing: a name that now stands for another file is left alone.
+        if (!isSameFile(file.path, file.device, file.inode))
+            continue;
+        if (::unlink(file.path.constData()) == 0) {
             outcome.removed << file.path;
             outcome.copiedBytes -= file.size;
         } else {
@@ -191,7 +208,11 @@ void ShellCopy::failToStart(QProcess::ProcessError error)
     if (error != QProcess::FailedToStart)
         return;
     m_running = false;
-    emit completed(false, tr("Merge failed: the copy could not be started (%1).").arg(m_process.errorString()));
+    MergeOutcome outcome;
+    outcome.ending = MergeOutcome::Ending::Failed;
+    outcome.errors = m_errors;
+    outcome.failure = tr("Merge failed: the copy could not be started (%1).").arg(m_process.errorString());
+    emit completed(outcome);
 }
 
 QString failureText(int exitCode, QProcess::ExitStatus status, const QString &lastErrorLine)

@@ -2,9 +2,9 @@
 
 #include <QObject>
 
+class MergeRun;
 class QShortcut;
 class QWidget;
-class ShellCopy;
 
 // Stops a running merge once the user has said so: Escape in the main window, File > Stop Merge, or a press on the
 // window's status bar, which calls ask(). Continue, the default answer, leaves the merge running.
@@ -13,13 +13,13 @@ class StopMerge : public QObject
     Q_OBJECT
 
 public:
-    StopMerge(QWidget *window, ShellCopy *shell);
+    StopMerge(QWidget *window, MergeRun *run);
 
     void ask();
 
 private:
-    void offerWhileRunning(bool running);
+    void offer();
 
-    ShellCopy *m_shell;
+    MergeRun *m_run;
     QShortcut *m_escape;
 };

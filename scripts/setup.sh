@@ -7,7 +7,7 @@ set -eu
 # Building and running; then the tests and benchmarks: X11 under Xvfb, Wayland under a headless weston watched
 # over the accessibility bus, and Debian's package checker.
 packages="g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libqt6test6 fonts-dejavu-core \
-qt6-l10n-tools qt6-tools-dev qt6-translations-l10n qt6-wayland \
+qt6-l10n-tools qt6-tools-dev qt6-translations-l10n qt6-wayland shellcheck \
 xvfb xdotool x11-utils imagemagick libxcb1-dev desktop-file-utils appstream dpkg-dev lintian \
 weston dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0"
 

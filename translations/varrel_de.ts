@@ -237,10 +237,6 @@
         <translation>Kopiert nach Ihrer Bestätigung den gesamten Inhalt des Quellordners in den Zielordner.</translation>
     </message>
     <message>
-        <source>Status</source>
-        <translation>Status</translation>
-    </message>
-    <message>
         <source>No folder chosen yet. Press Space to choose one, or drop a folder here.</source>
         <translation>Noch kein Ordner gewählt. Drücken Sie die Leertaste, um einen auszuwählen, oder legen Sie hier einen Ordner ab.</translation>
     </message>
@@ -249,20 +245,8 @@
         <translation>%1. Drücken Sie die Leertaste, um einen anderen Ordner auszuwählen.</translation>
     </message>
     <message>
-        <source>Press Return to list what failed.</source>
-        <translation>Drücken Sie die Eingabetaste, um die Fehler anzuzeigen.</translation>
-    </message>
-    <message>
-        <source>Idle ...</source>
-        <translation>Bereit ...</translation>
-    </message>
-    <message>
         <source>Everything in “%1” will be copied into “%2”.</source>
         <translation>Alles in „%1“ wird nach „%2“ kopiert.</translation>
-    </message>
-    <message>
-        <source>Merge progress</source>
-        <translation>Fortschritt des Zusammenführens</translation>
     </message>
     <message>
         <source>%1 - %2</source>
@@ -400,14 +384,6 @@
 <context>
     <name>Menu</name>
     <message>
-        <source>Stop Merge</source>
-        <translation>Zusammenführen anhalten</translation>
-    </message>
-    <message>
-        <source>Existing Files</source>
-        <translation>Vorhandene Dateien</translation>
-    </message>
-    <message>
         <source>Replace Existing Files</source>
         <translation>Vorhandene Dateien ersetzen</translation>
     </message>
@@ -460,6 +436,43 @@
     <message>
         <source>Removed, as its copy was not finished: %1</source>
         <translation>Entfernt, da ihre Kopie nicht fertig war: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MergeMenu</name>
+    <message>
+        <source>Stop Merge</source>
+        <translation>Zusammenführen anhalten</translation>
+    </message>
+    <message>
+        <source>Existing Files</source>
+        <translation>Vorhandene Dateien</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBar</name>
+    <message>
+        <source>Idle ...</source>
+        <translation>Bereit ...</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Merge progress</source>
+        <translation>Fortschritt des Zusammenführens</translation>
+    </message>
+    <message>
+        <source>Press Return to list what failed.</source>
+        <translation>Drücken Sie die Eingabetaste, um die Fehler anzuzeigen.</translation>
+    </message>
+</context>
+<context>
+    <name>MergeRun</name>
+    <message>
+        <source>Another merge is writing into this folder. Nothing was copied.</source>
+        <translation>In diesen Ordner schreibt gerade eine andere Zusammenführung. Es wurde nichts kopiert.</translation>
     </message>
 </context>
 </TS>

@@ -1,98 +1,91 @@
 #include "merge/logic/copy_processes.h"
 
-#include <QFile>
-#include <QThread>
-
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-struct ProcessState
+// Runs cp in batches and waits for each, so its count holds theirs once they have ended.
+const QByteArray kCopier = "cp";
+const QByteArray kBatcher = "xargs";
+
+// Reads up to size bytes; returns how many, 0 when the file is gone. /proc files are read whole in one call.
+qsizetype readSmallFile(const char *path, char *buffer, qsizetype size)
 {
-    char state = 0;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = ::read(fd, buffer, size_t(size));
+    ::close(fd);
+    return n > 0 ? qsizetype(n) : 0;
+}
+
+QByteArray readSmallFile(const QByteArray &path)
+{
+    char buffer[1024];
+    return QByteArray(buffer, readSmallFile(path.constData(), buffer, sizeof buffer));
+}
+
+QByteArray procPath(pid_t pid, const char *entry)
+{
+    return "/proc/" + QByteArray::number(pid) + '/' + entry;
+}
+
+struct ProcessStatus
+{
+    QByteArray name;
+    char state = 0; // 0 when the process is gone
     pid_t group = 0;
 };
 
-ProcessState readState(const QByteArray &pid)
+// /proc/PID/stat: "pid (name) state ppid pgrp ...". The name may hold spaces and parentheses: look from the last ')'.
+ProcessStatus processStatus(pid_t pid)
 {
-    QFile stat(QByteArrayLiteral("/proc/") + pid + "/stat");
-    if (!stat.open(QIODevice::ReadOnly))
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    char stat[512];
+    const qsizetype size = readSmallFile(path, stat, sizeof stat - 1);
+    stat[size] = '\0';
+    const char *open = std::strchr(stat, '(');
+    const char *close = std::strrchr(stat, ')');
+    if (!open || !close || close < open || std::strlen(close) < 4)
         return {};
-    const QByteArray line = stat.readAll();
-    // The command name in parentheses may hold blanks and parentheses of its own: the fields follow the last ')'.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 3 || fields.at(0).isEmpty())
-        return {};
-    return {fields.at(0).at(0), pid_t(fields.at(2).toInt())};
+    char *field = nullptr;
+    std::strtol(close + 4, &field, 10); // the parent
+    return {QByteArray(open + 1, close - open - 1), close[2], pid_t(std::strtol(field, nullptr, 10))};
 }
 
-bool isStopped(pid_t pid)
+bool runs(pid_t pid)
 {
-    const char state = readState(QByteArray::number(pid)).state;
-    // Gone (0) or a zombie counts as stopped: neither can open another file.
-    return state == 0 || state == 'T' || state == 't' || state == 'Z';
+    const char state = processStatus(pid).state;
+    return state != 0 && state != 'Z' && state != 'X';
 }
 
-QByteArray commandName(const QByteArray &pid)
+bool hasStopped(pid_t pid)
 {
-    QFile comm(QByteArrayLiteral("/proc/") + pid + "/comm");
-    return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    // Gone or a zombie counts as stopped: neither can open another file.
+    const char state = processStatus(pid).state;
+    return state == 0 || state == 'T' || state == 't' || state == 'Z' || state == 'X';
 }
 
-// What the process and the children it has reaped wrote, copy_file_range included.
-qint64 bytesWritten(const QByteArray &pid)
+qint64 fieldValue(const QByteArray &text, const char *key)
 {
-    QFile io(QByteArrayLiteral("/proc/") + pid + "/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : io.readAll().split('\n')) {
-        if (line.startsWith("wchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    }
-    return 0;
-}
-
-// The open flags of one file descriptor, from its fdinfo.
-int openFlags(const QByteArray &fdinfo)
-{
-    QFile info(fdinfo);
-    if (!info.open(QIODevice::ReadOnly))
+    const qsizetype at = text.indexOf(key);
+    if (at < 0)
         return -1;
-    for (const QByteArray &line : info.readAll().split('\n')) {
-        if (line.startsWith("flags:"))
-            return line.mid(6).trimmed().toInt(nullptr, 8);
-    }
-    return -1;
-}
-
-bool bornAtOrAfter(const struct statx &status, const timespec &moment)
-{
-    if (!(status.stx_mask & STATX_BTIME))
-        return false; // no birth time: it cannot be shown to be new, so it is treated as one that was there before
-    const auto seconds = qint64(status.stx_btime.tv_sec);
-    return seconds > moment.tv_sec || (seconds == moment.tv_sec && long(status.stx_btime.tv_nsec) >= moment.tv_nsec);
-}
-
-// The names in a /proc folder, as raw bytes.
-QList<QByteArray> entries(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.')
-            names << QByteArray(entry->d_name);
-    }
-    ::closedir(dir);
-    return names;
+    const qsizetype from = at + qsizetype(std::strlen(key));
+    const qsizetype end = text.indexOf('\n', from);
+    return text.mid(from, end < 0 ? -1 : end - from).trimmed().toLongLong(nullptr, 0);
 }
 
 QByteArray linkTarget(const QByteArray &link)
@@ -102,56 +95,165 @@ QByteArray linkTarget(const QByteArray &link)
     return length > 0 ? target.left(length) : QByteArray();
 }
 
-QList<FileBeingWritten> filesBeingWritten(const QByteArray &pid, const timespec &copyStarted)
+// Regular files the process has open for writing; with growth, only their sizes past the descriptor's position.
+template <typename Take> void forEachFileWritten(pid_t pid, Take take)
 {
-    QList<FileBeingWritten> files;
-    const QByteArray base = QByteArrayLiteral("/proc/") + pid;
-    for (const QByteArray &descriptor : entries(base + "/fd")) {
-        // The standard streams are the pipes to us, or whatever the caller gave: never the copy's target.
-        if (descriptor.toInt() <= 2)
+    const QByteArray fdFolder = procPath(pid, "fd");
+    DIR *fds = ::opendir(fdFolder.constData());
+    if (!fds)
+        return;
+    while (const dirent *entry = ::readdir(fds)) {
+        // The standard streams are the pipes to us: never the copy's target.
+        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) <= 2)
             continue;
-        const QByteArray link = base + "/fd/" + descriptor;
-        const int flags = openFlags(base + "/fdinfo/" + descriptor);
+        struct stat status;
+        if (::fstatat(::dirfd(fds), entry->d_name, &status, 0) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        const QByteArray info = readSmallFile(procPath(pid, "fdinfo/") + entry->d_name);
+        const qint64 flags = fieldValue(info, "flags:");
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY)
             continue;
-        struct statx status;
-        if (::statx(AT_FDCWD, link.constData(), 0, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &status) != 0 ||
-            !S_ISREG(status.stx_mode))
-            continue;
-        FileBeingWritten file{linkTarget(link), makedev(status.stx_dev_major, status.stx_dev_minor),
-                              ino_t(status.stx_ino), qint64(status.stx_size), bornAtOrAfter(status, copyStarted)};
-        // The link reads "... (deleted)" for a file that is gone, and a name may have changed since cp opened it.
-        if (isSameFile(file.path, file.device, file.inode))
-            files << file;
+        take(fdFolder + '/' + entry->d_name, status, qMax<qint64>(0, fieldValue(info, "pos:")));
     }
-    return files;
+    ::closedir(fds);
+}
+
+qint64 ownWrites(pid_t pid)
+{
+    return qMax<qint64>(0, fieldValue(readSmallFile(procPath(pid, "io")), "wchar:"));
+}
+
+bool bornAtOrAfter(const QByteArray &path, const timespec &moment)
+{
+    struct statx status;
+    if (::statx(AT_FDCWD, path.constData(), 0, STATX_BTIME, &status) != 0 || !(status.stx_mask & STATX_BTIME))
+        return false; // no birth time: it cannot be shown to be new, so it is treated as one that was there before
+    const auto seconds = qint64(status.stx_btime.tv_sec);
+    return seconds > moment.tv_sec || (seconds == moment.tv_sec && long(status.stx_btime.tv_nsec) >= moment.tv_nsec);
+}
+
+bool isCopying(const QByteArray &name)
+{
+    // The shell's own writes are the names it hands to xargs, not the copy.
+    return name == kCopier || name == kBatcher;
 }
 
 } // namespace
 
-QList<pid_t> processGroupMembers(pid_t group)
+const QList<pid_t> &CopyProcesses::members(bool fresh)
 {
-    QList<pid_t> members;
-    for (const QByteArray &entry : entries("/proc")) {
-        bool isNumber = false;
-        const pid_t pid = pid_t(entry.toInt(&isNumber));
-        if (isNumber && readState(entry).group == group)
-            members << pid;
+    if (!fresh && !m_members.isEmpty())
+        return m_members;
+    m_members.clear();
+    if (m_group <= 0)
+        return m_members;
+    if (DIR *proc = ::opendir("/proc")) {
+        while (const dirent *entry = ::readdir(proc)) {
+            char *end = nullptr;
+            const long pid = std::strtol(entry->d_name, &end, 10);
+            if (*end == '\0' && pid > 0 && processStatus(pid_t(pid)).group == m_group)
+                m_members << pid_t(pid);
+        }
+        ::closedir(proc);
     }
-    return members;
+    return m_members;
 }
 
-bool processGroupAlive(pid_t group)
+qint64 CopyProcesses::bytesWritten()
+{
+    // A cp that has ended, or none found yet: xargs may have started the next batch.
+    const bool knownCopierRuns = std::any_of(m_members.cbegin(), m_members.cend(), [](pid_t pid) {
+        const ProcessStatus status = processStatus(pid);
+        return status.name == kCopier && status.state != 'Z' && status.state != 0;
+    });
+    qint64 total = 0;
+    for (const pid_t pid : members(!knownCopierRuns)) {
+        const QByteArray name = processStatus(pid).name;
+        if (!isCopying(name))
+            continue;
+        total += ownWrites(pid);
+        if (name == kCopier) {
+            forEachFileWritten(pid, [&total](const QByteArray &, const struct stat &status, qint64 position) {
+                total += qMax<qint64>(0, qint64(status.st_size) - position);
+            });
+        }
+    }
+    return total;
+}
+
+bool CopyProcesses::alive()
 {
     // Every process of the copy runs as this user: a group this user may not signal is no longer the copy's.
-    if (group <= 0 || ::kill(-group, 0) != 0)
+    if (m_group <= 0 || ::kill(-m_group, 0) != 0)
         return false;
-    // A process that has ended stays in the group until its parent, often init by then, collects it; it runs no more.
-    const QList<pid_t> members = processGroupMembers(group);
-    return std::any_of(members.cbegin(), members.cend(), [](pid_t member) {
-        const char state = readState(QByteArray::number(member)).state;
-        return state != 0 && state != 'Z' && state != 'X';
-    });
+    if (std::any_of(m_members.cbegin(), m_members.cend(), runs))
+        return true;
+    // The known ones have ended: only a search tells whether others have joined.
+    const QList<pid_t> &all = members(true);
+    return std::any_of(all.cbegin(), all.cend(), runs);
+}
+
+bool CopyProcesses::freeze() const
+{
+    return m_group > 0 && ::kill(-m_group, SIGSTOP) == 0;
+}
+
+bool CopyProcesses::isFrozen()
+{
+    const QList<pid_t> &all = members(m_members.isEmpty());
+    return std::all_of(all.cbegin(), all.cend(), hasStopped);
+}
+
+FrozenCopy CopyProcesses::takeStock(const timespec &copyStarted)
+{
+    FrozenCopy frozen;
+    for (const pid_t pid : members(true)) {
+        if (!isCopying(processStatus(pid).name))
+            continue;
+        forEachFileWritten(pid, [&](const QByteArray &link, const struct stat &status, qint64) {
+            FileBeingWritten file{linkTarget(link), status.st_dev, status.st_ino, qint64(status.st_size),
+                                  bornAtOrAfter(link, copyStarted)};
+            // The link reads "... (deleted)" for a file that is gone, and a name may have changed since cp opened it.
+            if (isSameFile(file.path, file.device, file.inode))
+                frozen.files << file;
+        });
+        // After the files: a process deep in a copy call may not have stopped yet, and its count then holds at
+        // least the size its file had.
+        frozen.bytesWritten += ownWrites(pid);
+    }
+    return frozen;
+}
+
+void CopyProcesses::end() const
+{
+    if (m_group <= 0)
+        return;
+    ::kill(-m_group, SIGTERM);
+    ::kill(-m_group, SIGCONT);
+}
+
+FrozenCopy stopCopy(pid_t group, const timespec &copyStarted)
+{
+    using namespace std::chrono_literals;
+    CopyProcesses copy(group);
+    FrozenCopy frozen;
+    if (copy.freeze()) {
+        // Bounded: a process deep in a long copy call stops late, and its open files cannot change meanwhile.
+        for (int attempt = 0; attempt < 100 && !copy.isFrozen(); ++attempt)
+            std::this_thread::sleep_for(1ms);
+        frozen = copy.takeStock(copyStarted);
+    }
+    copy.end();
+    awaitCopyEnd(group);
+    return frozen;
+}
+
+void awaitCopyEnd(pid_t group)
+{
+    using namespace std::chrono_literals;
+    CopyProcesses copy(group);
+    while (copy.alive())
+        std::this_thread::sleep_for(10ms);
 }
 
 timespec fileSystemNow()
@@ -159,34 +261,6 @@ timespec fileSystemNow()
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
     return now;
-}
-
-FrozenCopy freezeCopy(pid_t group, const timespec &copyStarted, const QByteArray &shellName)
-{
-    if (::kill(-group, SIGSTOP) != 0)
-        return {};
-    const QList<pid_t> members = processGroupMembers(group);
-    // A stop takes effect when a process next leaves the kernel; one deep in a long copy call may take a while, and
-    // its open files cannot change meanwhile, so the wait is bounded.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (std::all_of(members.cbegin(), members.cend(), isStopped))
-            break;
-        QThread::usleep(1000);
-    }
-    FrozenCopy frozen;
-    for (const pid_t member : members) {
-        const QByteArray pid = QByteArray::number(member);
-        frozen.files << filesBeingWritten(pid, copyStarted);
-        if (commandName(pid) != shellName)
-            frozen.bytesWritten += bytesWritten(pid);
-    }
-    return frozen;
-}
-
-void endProcessGroup(pid_t group)
-{
-    ::kill(-group, SIGTERM);
-    ::kill(-group, SIGCONT);
 }
 
 bool isSameFile(const QByteArray &path, dev_t device, ino_t inode)

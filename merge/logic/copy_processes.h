@@ -6,10 +6,11 @@
 #include <ctime>
 #include <sys/types.h>
 
-// The processes of a running copy, read from /proc. The copy's shell leads a process group of its own, so its
-// members are found by that group, however deep xargs and each cp sit below the shell.
+// The processes of a running copy, read from /proc with raw reads. The copy's shell leads a process group of its
+// own, which everything it starts joins: xargs and every cp, however deep below the shell, also once the shell has
+// gone. That group is the copy.
 
-// A regular file that a process of the copy holds open for writing: the file cp is copying into.
+// A regular file that a process of the copy holds open for writing: a file cp is copying into.
 struct FileBeingWritten
 {
     QByteArray path;
@@ -20,30 +21,56 @@ struct FileBeingWritten
     bool madeByCopy = false;
 };
 
-QList<pid_t> processGroupMembers(pid_t group);
-// Whether a process of the group still runs (or is stopped); ended ones not yet collected do not count.
-bool processGroupAlive(pid_t group);
+// What a copy's processes had done when they were frozen.
+struct FrozenCopy
+{
+    QList<FileBeingWritten> files;
+    // Every byte the copying processes had written (the cp runs already ended included), cp's printed lines too.
+    qint64 bytesWritten = 0;
+};
+
+class CopyProcesses
+{
+public:
+    explicit CopyProcesses(pid_t group = 0) : m_group(group) {}
+
+    pid_t group() const { return m_group; }
+
+    // What cp, and xargs, which holds the counts of the cp runs it has waited for, have written so far: files, pipes,
+    // everything. cp copies a file with copy_file_range, which is counted only when the call returns, maybe
+    // gigabytes later: the growth of the files it has open is counted too. /proc is searched again only once the
+    // cp found before has ended.
+    qint64 bytesWritten();
+
+    // Whether a process of the group still runs or is frozen; ended ones that nobody has collected yet do not count.
+    bool alive();
+
+    // SIGSTOP to every process; a process inside a long system call stops when that call returns, but it cannot
+    // open another file before then.
+    bool freeze() const;
+    // Whether every process has stopped (or ended).
+    bool isFrozen();
+    // The files being written and the bytes written, best taken once frozen.
+    FrozenCopy takeStock(const timespec &copyStarted);
+    // SIGTERM to every process, then SIGCONT so that a frozen one acts on it.
+    void end() const;
+
+private:
+    const QList<pid_t> &members(bool fresh);
+
+    pid_t m_group = 0;
+    QList<pid_t> m_members;
+};
+
+// Freezes the group, waits a moment until it has stopped, takes stock, ends it and waits until no process of it
+// runs any more. It waits by sleeping: call it away from the user-interface thread.
+FrozenCopy stopCopy(pid_t group, const timespec &copyStarted);
+// Waits until no process of the group runs any more; also away from the user-interface thread.
+void awaitCopyEnd(pid_t group);
 
 // The time as the file system stamps a new file. It is read from the coarse clock that the stamps come from, so a
 // file made after this call never carries an earlier birth time.
 timespec fileSystemNow();
-
-// A copy's processes, frozen: the files they were writing, and every byte the copying processes had written by then
-// (their own and those of the cp runs already ended, as the kernel counts them), cp's printed lines included.
-struct FrozenCopy
-{
-    QList<FileBeingWritten> files;
-    qint64 bytesWritten = 0;
-};
-
-// Freezes every process of the group, waits briefly until they have stopped, and takes stock. A process inside a long
-// system call stops only when that call returns, but it cannot open another file before then. The shell and its
-// forks, which carry its command name (shellName), only hand names on, so their writes do not count; a shell that
-// has become cp by exec counts as cp.
-FrozenCopy freezeCopy(pid_t group, const timespec &copyStarted, const QByteArray &shellName);
-
-// Ends a frozen or running group: every member gets SIGTERM, then SIGCONT so that a frozen one acts on it.
-void endProcessGroup(pid_t group);
 
 // Whether path still names the file that was being written (not a new file put there since).
 bool isSameFile(const QByteArray &path, dev_t device, ino_t inode);

@@ -1,7 +1,7 @@
 #include "app/application.h"
 #include "core/menu.h"
 #include "merge/main_window.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_run.h"
 #include "support/modal_answer.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -68,13 +68,13 @@ void TestQuit::quitDuringACopyWaitsForIt()
     QTest::mousePress(window->findChild<QWidget *>(QStringLiteral("folder_1")), Qt::LeftButton);
 
     const QByteArray gate = QFile::encodeName(root.filePath(QStringLiteral("gate")));
-    qputenv("VARREL_TEST_GATE", gate);
+    const ScopedEnvironment gateVariable("VARREL_TEST_GATE", gate);
     std::optional<ScopedEnvironment> path;
     path.emplace("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
     const ModalAnswer start(QStringLiteral("PushButton3_1"));
     window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
     path.reset();
-    QVERIFY(window->shell()->isRunning());
+    QVERIFY(window->run()->isCopying());
 
     // Asked whether to stop the merge or let it finish, the user lets it finish.
     const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));

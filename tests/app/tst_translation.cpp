@@ -8,6 +8,7 @@
 #include "merge/logic/merge_summary.h"
 #include "merge/logic/progress_estimate.h"
 #include "merge/main_window.h"
+#include "merge/merge_menu.h"
 
 #include <QAction>
 #include <QApplication>
@@ -187,8 +188,8 @@ void TestTranslation::windowsFollowTheLocale()
 
     Menu menu;
     QTEST(menu.fileMenu()->title(), "fileMenu");
-    QTEST(menu.stopMergeItem()->text(), "stopMerge");
-    QTEST(menu.keepExistingFilesItem()->text(), "keepRule");
+    QTEST(MergeMenu::of(&menu)->stopItem()->text(), "stopMerge");
+    QTEST(MergeMenu::of(&menu)->ruleItem(ExistingFiles::Keep)->text(), "keepRule");
     // The rule's name as the merge's own library gives it, for the summary that names a rule.
     QTEST(existingFilesRuleName(ExistingFiles::Keep), "keepRule");
     {

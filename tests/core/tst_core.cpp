@@ -21,7 +21,7 @@ private slots:
     void placeholderAndLineBreaksWhereShown();
     void resourcesFolderSitsBesideTheExecutablesFolder();
     void fileMenuHasItsItemsInOrder();
-    void existingFilesIsOneChoiceKeptByTheMenu();
+    void floorsAboveAddASectionAfterTheStandingItems();
     void everyBarShowsTheOneMenu();
     void closeActsOnTheFrontWindowOnly();
 };
@@ -94,11 +94,9 @@ void TestCore::fileMenuHasItsItemsInOrder()
     QStringList names;
     for (const QAction *action : actions)
         names << action->objectName();
-    // The merge's items come after the standing five, which keep their places.
-    QCOMPARE(names, (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"),
-                                 QStringLiteral("UntitledMenu3"), QStringLiteral("FileQuit"),
-                                 QStringLiteral("AppleAbout"), QStringLiteral("FileMergeSeparator"),
-                                 QStringLiteral("FileStopMerge"), QStringLiteral("FileExistingFiles")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"), QStringLiteral("UntitledMenu3"),
+                          QStringLiteral("FileQuit"), QStringLiteral("AppleAbout")}));
     QCOMPARE(menu.fileMenu()->title(), QStringLiteral("File"));
     QCOMPARE(actions.at(0)->text(), QStringLiteral("Disable Web Check"));
     QCOMPARE(actions.at(1)->text(), QStringLiteral("Close"));
@@ -108,38 +106,25 @@ void TestCore::fileMenuHasItsItemsInOrder()
     QCOMPARE(actions.at(3)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     QCOMPARE(actions.at(4)->text(), QString());
     QCOMPARE(menu.item(QStringLiteral("FileQuit")), actions.at(3));
-    QVERIFY(actions.at(5)->isSeparator());
-    QCOMPARE(actions.at(6), menu.stopMergeItem());
-    QCOMPARE(actions.at(6)->text(), QStringLiteral("Stop Merge"));
-    QVERIFY(!actions.at(6)->isEnabled());
-    QCOMPARE(actions.at(7)->menu(), menu.existingFilesMenu());
-    QCOMPARE(actions.at(7)->text(), QStringLiteral("Existing Files"));
+    QCOMPARE(menu.menus(), QList<QMenu *>{menu.fileMenu()});
 }
 
-void TestCore::existingFilesIsOneChoiceKeptByTheMenu()
+void TestCore::floorsAboveAddASectionAfterTheStandingItems()
 {
     Menu menu;
-    const QList<QAction *> rules = menu.existingFilesMenu()->actions();
-    QCOMPARE(rules, (QList<QAction *>{menu.replaceExistingFilesItem(), menu.replaceOlderFilesItem(),
-                                      menu.keepExistingFilesItem()}));
-    QStringList texts;
-    for (const QAction *rule : rules) {
-        QVERIFY(rule->isCheckable());
-        texts << rule->text();
-    }
-    QCOMPARE(texts, (QStringList{QStringLiteral("Replace Existing Files"), QStringLiteral("Replace Only Older Files"),
-                                 QStringLiteral("Keep Existing Files")}));
-    QVERIFY(menu.replaceExistingFilesItem()->isChecked());
-    menu.keepExistingFilesItem()->trigger();
-    QVERIFY(menu.keepExistingFilesItem()->isChecked());
-    QVERIFY(!menu.replaceExistingFilesItem()->isChecked());
-    // Choosing the checked item again leaves the choice as it is.
-    menu.keepExistingFilesItem()->trigger();
-    QVERIFY(menu.keepExistingFilesItem()->isChecked());
-    menu.replaceOlderFilesItem()->trigger();
-    QCOMPARE(int(std::count_if(rules.cbegin(), rules.cend(), [](const QAction *rule) { return rule->isChecked(); })),
-             1);
-    QVERIFY(menu.replaceOlderFilesItem()->isChecked());
+    menu.addSection(QStringLiteral("OwnSeparator"));
+    QAction *own = menu.fileMenu()->addAction(QStringLiteral("Own Item"));
+    QMenu *submenu = menu.addSubmenu(QStringLiteral("Own Choices"), QStringLiteral("OwnChoices"));
+    const QList<QAction *> actions = menu.fileMenu()->actions();
+    QCOMPARE(actions.size(), 8);
+    QCOMPARE(actions.at(4)->objectName(), QStringLiteral("AppleAbout"));
+    QVERIFY(actions.at(5)->isSeparator());
+    QCOMPARE(actions.at(5)->objectName(), QStringLiteral("OwnSeparator"));
+    QCOMPARE(actions.at(6), own);
+    QCOMPARE(actions.at(7)->menu(), submenu);
+    QCOMPARE(actions.at(7)->objectName(), QStringLiteral("OwnChoices"));
+    // A submenu is a popup window of its own, which tests count among the menu's.
+    QCOMPARE(menu.menus(), (QList<QMenu *>{menu.fileMenu(), submenu}));
 }
 
 void TestCore::everyBarShowsTheOneMenu()

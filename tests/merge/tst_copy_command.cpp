@@ -1,4 +1,5 @@
 #include "merge/logic/copy_command.h"
+#include "merge/logic/drop_data.h"
 #include "merge/logic/folder_check.h"
 #include "merge/logic/path_text.h"
 #include "support/raw_files.h"
@@ -32,7 +33,8 @@ private slots:
     void existingFilesFollowTheRule_data();
     void existingFilesFollowTheRule();
     void namesInBatchesStayWhole();
-    void flatSourceOfAnySizeIsMergedCompletely();
+    void sourceTooLargeForOneCommandLineGoesInBatches();
+    void scriptPassesTheShellsChecks();
     void childGetsUtf8Locale_data();
     void childGetsUtf8Locale();
     void dragGivesFirstFolderOnly_data();
@@ -308,24 +310,26 @@ void TestCopyCommand::namesInBatchesStayWhole()
     removeTree(base);
 }
 
-void TestCopyCommand::flatSourceOfAnySizeIsMergedCompletely()
+void TestCopyCommand::sourceTooLargeForOneCommandLineGoesInBatches()
 {
-    // Far more names than one command line can carry: once, they all went to a single cp, which refused them.
-    const int count = 200000;
+    // What the names add up to, the source's path repeated in each, decides: a source deep down holding a few hundred
+    // entries already needs more than one cp. Once, they all went to a single cp, which refused them.
     QTemporaryDir root;
-    const QByteArray source = QFile::encodeName(root.filePath(QStringLiteral("src")));
+    QByteArray source = QFile::encodeName(root.path());
+    while (source.size() < 3600) {
+        source += '/' + QByteArray(200, 'd');
+        QVERIFY(makeFolder(source));
+    }
     const QByteArray destination = QFile::encodeName(root.filePath(QStringLiteral("dst")));
-    QVERIFY(makeFolder(source) && makeFolder(destination));
+    QVERIFY(makeFolder(destination));
+    const int count = 300;
     QList<QByteArray> names;
-    names.reserve(count);
     for (int i = 1; i <= count; ++i) {
-        names << QByteArray("IMG_20230101_") + QByteArray::number(i).rightJustified(6, '0') + "_export_camera.jpg";
-        const int file = ::open((source + '/' + names.constLast()).constData(), O_CREAT | O_WRONLY, 0644);
-        QVERIFY(file >= 0);
-        ::close(file);
+        names << QByteArray("IMG_") + QByteArray::number(i).rightJustified(4, '0') + ".jpg";
+        QVERIFY(writeFile(source + '/' + names.constLast(), names.constLast()));
     }
 
-    const Run run = runCopy(source, destination, root.path(), ExistingFiles::Replace, 240000);
+    const Run run = runCopy(source, destination, root.path());
     QCOMPARE(run.errors, QString());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(entryCount(destination), count);
@@ -336,6 +340,24 @@ void TestCopyCommand::flatSourceOfAnySizeIsMergedCompletely()
         const QByteArray expected = "'" + source + '/' + names.at(i) + "' -> '" + destination + '/' + names.at(i) + "'";
         if (lines.at(i) != expected)
             QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i).arg(QString::fromUtf8(lines.at(i)))));
+    }
+}
+
+void TestCopyCommand::scriptPassesTheShellsChecks()
+{
+    QTemporaryDir root;
+    const QString script = root.filePath(QStringLiteral("copy.sh"));
+    QVERIFY(writeFile(QFile::encodeName(script), copyScript().toUtf8()));
+    QVERIFY(copyScript().contains(QLatin1String("cp -R -v")));
+    for (const QStringList &check :
+         {QStringList{QStringLiteral("sh"), QStringLiteral("-n"), script},
+          QStringList{QStringLiteral("shellcheck"), QStringLiteral("-s"), QStringLiteral("sh"), script}}) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(check.first(), check.mid(1));
+        QVERIFY2(process.waitForFinished(30000), qPrintable(check.first() + QStringLiteral(" did not run")));
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(check.first() + QStringLiteral(": ") + QString::fromUtf8(process.readAll())));
     }
 }
 

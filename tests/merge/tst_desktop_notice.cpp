@@ -1,6 +1,7 @@
 #include "merge/desktop_notice.h"
 #include "merge/main_window.h"
 #include "support/gui_fixture.h"
+#include "support/merge_fixture.h"
 #include "support/modal_answer.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -60,9 +61,8 @@ private:
     // Sent after the merge's end: once it has arrived, anything the merge sent has arrived before it.
     bool lastNoticeIsTheMarker();
 
-    std::optional<GuiFixture> m_gui;
+    std::optional<MergeFixture> m_fx;
     Window1 *m_window = nullptr;
-    QTemporaryDir m_root;
     NotificationService m_service;
     std::optional<QDBusConnection> m_bus;
 };
@@ -78,15 +78,14 @@ void TestDesktopNotice::withoutABusNothingIsSent()
 
 void TestDesktopNotice::init()
 {
-    m_gui.emplace();
-    m_window = new Window1;
+    m_fx.emplace();
+    m_window = m_fx->window();
     m_service.received.clear();
 }
 
 void TestDesktopNotice::cleanup()
 {
-    delete m_window;
-    m_gui.reset();
+    m_fx.reset();
     if (m_bus) {
         m_bus->unregisterService(QStringLiteral("org.freedesktop.Notifications"));
         m_bus->unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
@@ -136,8 +135,8 @@ void TestDesktopNotice::longMergeEndingUnseenIsAnnounced()
     QVERIFY(notice);
     if (minimumMs != 10000)
         notice->setMinimumDuration(std::chrono::milliseconds(minimumMs));
-    const QByteArray source = QFile::encodeName(m_root.filePath(QStringLiteral("source")));
-    const QByteArray destination = QFile::encodeName(m_root.filePath(QStringLiteral("destination")));
+    const QByteArray source = m_fx->path("source");
+    const QByteArray destination = m_fx->path("destination");
     removeTree(source);
     removeTree(destination);
     QVERIFY(makeFolder(source) && makeFolder(destination) && writeFile(source + "/a", "a"));
@@ -150,23 +149,16 @@ void TestDesktopNotice::longMergeEndingUnseenIsAnnounced()
                      {QUrl::fromLocalFile(QFile::decodeName(destination))}));
 
     // The copy waits at the gate until the window is where the row wants it.
-    const QByteArray gate = QFile::encodeName(m_root.filePath(QStringLiteral("gate")));
-    QFile::remove(QFile::decodeName(gate));
-    const ScopedEnvironment gateVariable("VARREL_TEST_GATE", gate);
-    QSignalSpy finished(m_window, &Window1::copyFinished);
-    {
-        const ScopedEnvironment path("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
-        const ModalAnswer start(QStringLiteral("PushButton3_1"));
-        m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
-    }
+    m_fx->useGatedCp();
+    QVERIFY(m_fx->merge());
     if (windowActive) {
         m_window->show();
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window));
     }
-    QVERIFY(writeFile(gate, "open"));
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(finished.at(0).at(0).toBool(), !failing);
+    m_fx->openGate();
+    QVERIFY(m_fx->waitForEnd());
+    QCOMPARE(m_fx->succeeded(), !failing);
 
     QVERIFY(lastNoticeIsTheMarker());
     QCOMPARE(m_service.received.size(), announced ? 2 : 1);
@@ -185,20 +177,16 @@ void TestDesktopNotice::withoutAServiceTheMergeEndsAsUsual()
 {
     // The bus answers the call with an error that nobody waits for.
     m_window->findChild<DesktopNotice *>()->setMinimumDuration(std::chrono::milliseconds(0));
-    const QByteArray source = QFile::encodeName(m_root.filePath(QStringLiteral("alone")));
-    const QByteArray destination = QFile::encodeName(m_root.filePath(QStringLiteral("alone-copy")));
+    const QByteArray source = m_fx->path("alone");
+    const QByteArray destination = m_fx->path("alone-copy");
     QVERIFY(makeFolder(source) && makeFolder(destination) && writeFile(source + "/a", "a"));
     QVERIFY(dropUrls(m_window->findChild<QWidget *>(QStringLiteral("folder_0")),
                      {QUrl::fromLocalFile(QFile::decodeName(source))}));
     QVERIFY(dropUrls(m_window->findChild<QWidget *>(QStringLiteral("folder_1")),
                      {QUrl::fromLocalFile(QFile::decodeName(destination))}));
-    QSignalSpy finished(m_window, &Window1::copyFinished);
-    {
-        const ModalAnswer start(QStringLiteral("PushButton3_1"));
-        m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
-    }
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(m_fx->merge());
+    QVERIFY(m_fx->waitForEnd());
+    QVERIFY(m_fx->succeeded());
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("Label3"))->text(), QStringLiteral("Idle ..."));
     QVERIFY(m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->isEnabled());

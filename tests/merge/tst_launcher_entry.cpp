@@ -1,9 +1,10 @@
-#include "merge/copy_progress.h"
 #include "merge/launcher_entry.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_run.h"
+#include "support/raw_files.h"
 
 #include <QDBusConnection>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Listens on its own connection to the session bus, as a task bar would.
@@ -54,7 +55,8 @@ void TestLauncherEntry::showsProgressThenHidesIt()
     TaskBar taskBar;
     QVERIFY(taskBar.isListening());
     QSignalSpy updates(&taskBar, &TaskBar::updated);
-    LauncherEntry entry;
+    MergeRun run;
+    LauncherEntry entry(&run);
     entry.show(0.25);
     QVERIFY(updates.wait(5000));
     QCOMPARE(updates.at(0).at(0).toString(), QStringLiteral("application://varrel.desktop"));
@@ -81,14 +83,18 @@ void TestLauncherEntry::copyProgressShowsItWhileTheCopyRuns()
 {
     TaskBar taskBar;
     QSignalSpy updates(&taskBar, &TaskBar::updated);
-    ShellCopy shell;
-    CopyProgress progress(&shell);
-    progress.start();
+    QTemporaryDir root;
+    const QByteArray source = folderIn(root, "source");
+    QVERIFY(writeFile(source + "/a", "a"));
+    MergeRun run;
+    new LauncherEntry(&run);
+    QSignalSpy ended(&run, &MergeRun::stateChanged);
+    QVERIFY(run.prepare(source, folderIn(root, "destination"), ExistingFiles::Replace));
+    run.start();
     QVERIFY(updates.wait(5000));
-    QCOMPARE(updates.constLast().at(1).toMap().value(QStringLiteral("progress-visible")).toBool(), true);
-    progress.stop();
-    QVERIFY(updates.wait(5000));
-    QCOMPARE(updates.constLast().at(1).toMap().value(QStringLiteral("progress-visible")).toBool(), false);
+    QCOMPARE(updates.constFirst().at(1).toMap().value(QStringLiteral("progress-visible")).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(run.state(), MergeRun::State::Ended, 30000);
+    QTRY_VERIFY(!updates.constLast().at(1).toMap().value(QStringLiteral("progress-visible")).toBool());
 }
 
 QTEST_GUILESS_MAIN(TestLauncherEntry)

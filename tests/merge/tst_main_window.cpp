@@ -1,8 +1,9 @@
 #include "core/menu.h"
 #include "merge/logic/path_text.h"
 #include "merge/main_window.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_run.h"
 #include "support/gui_fixture.h"
+#include "support/merge_fixture.h"
 #include "support/modal_answer.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -62,35 +63,25 @@ private:
     QByteArray folder(const char *name, const QList<QByteArray> &files = {});
     bool merge(const char *answer);
 
-    Menu *m_menu = nullptr;
+    std::optional<MergeFixture> m_fx;
     Window1 *m_window = nullptr;
-    QTemporaryDir *m_root = nullptr;
 };
 
 void TestMainWindow::init()
 {
-    m_menu = new Menu;
-    m_window = new Window1;
-    m_root = new QTemporaryDir;
-    QVERIFY(m_root->isValid());
+    m_fx.emplace();
+    m_window = m_fx->window();
 }
 
 void TestMainWindow::cleanup()
 {
-    delete m_window;
-    delete m_menu;
-    delete m_root;
-    qunsetenv("VARREL_TEST_GATE");
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    m_fx.reset();
+    QVERIFY(GuiFixture::noWindowLeft());
 }
 
 QByteArray TestMainWindow::folder(const char *name, const QList<QByteArray> &files)
 {
-    const QByteArray path = QFile::encodeName(m_root->filePath(QLatin1String(name)));
-    makeFolder(path);
-    for (const QByteArray &file : files)
-        writeFile(path + '/' + file, file);
-    return path;
+    return m_fx->folder(name, files);
 }
 
 bool TestMainWindow::drop(QWidget *target, const QList<QUrl> &urls)
@@ -100,9 +91,7 @@ bool TestMainWindow::drop(QWidget *target, const QList<QUrl> &urls)
 
 bool TestMainWindow::merge(const char *answer)
 {
-    const ModalAnswer modalAnswer{QLatin1String(answer)};
-    mergeButton()->click();
-    return !mergeButton()->isEnabled();
+    return m_fx->merge(answer);
 }
 
 void TestMainWindow::startsWaitingForFolders()
@@ -157,10 +146,10 @@ void TestMainWindow::dropsTakeFoldersOnly()
     QFETCH(QString, taken);
     folder("one", {"a"});
     folder("two");
-    QVERIFY(QDir(m_root->path()).mkpath(QStringLiteral("<b>bold<")));
+    QVERIFY(QDir(m_fx->root().path()).mkpath(QStringLiteral("<b>bold<")));
     QList<QUrl> urls;
     for (const QString &item : items)
-        urls << QUrl::fromLocalFile(m_root->filePath(item));
+        urls << QUrl::fromLocalFile(m_fx->root().filePath(item));
 
     QCOMPARE(drop(label(qPrintable(target)), urls), !taken.isEmpty());
     const QLabel *path = label(side == 0 ? "path_0" : "path_1");
@@ -168,8 +157,8 @@ void TestMainWindow::dropsTakeFoldersOnly()
         QVERIFY(m_window->fols(side).isEmpty());
         QVERIFY(shown(path).startsWith(QLatin1String("Drag the")));
     } else {
-        QCOMPARE(m_window->fols(side), QFile::encodeName(m_root->filePath(taken)));
-        QCOMPARE(shown(path), m_root->filePath(taken));
+        QCOMPARE(m_window->fols(side), QFile::encodeName(m_fx->root().filePath(taken)));
+        QCOMPARE(shown(path), m_fx->root().filePath(taken));
     }
     QVERIFY(m_window->fols(1 - side).isEmpty());
     QVERIFY(!mergeButton()->isEnabled());
@@ -238,11 +227,10 @@ void TestMainWindow::mergeCopiesIntoDestination()
     QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
     QVERIFY(drop(label("path_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
 
-    QSignalSpy finished(m_window, &Window1::copyFinished);
-    QSignalSpy output(m_window->shell(), &ShellCopy::dataAvailable);
+    QSignalSpy output(m_window->run(), &MergeRun::outputArrived);
     QVERIFY(merge("PushButton3_1"));
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(m_fx->waitForEnd());
+    QCOMPARE(m_fx->succeeded(), true);
     QVERIFY(!output.isEmpty());
     QVERIFY(output.constLast().at(0).toStringList().constLast().contains(QLatin1String(" -> ")));
 
@@ -270,7 +258,7 @@ void TestMainWindow::existingFilesRuleOfTheMenuReachesTheCopy()
     QFETCH(QString, item);
     QFETCH(QByteArray, olderBecomes);
     QFETCH(QByteArray, newerBecomes);
-    m_menu->existingFilesMenu()->findChild<QAction *>(item)->trigger();
+    m_fx->menu()->fileMenu()->findChild<QAction *>(item)->trigger();
     const QByteArray source = folder("source", {"a.txt", "b.txt", "c.txt"});
     const QByteArray destination = folder("destination");
     const QDateTime now = QDateTime::currentDateTime();
@@ -283,11 +271,10 @@ void TestMainWindow::existingFilesRuleOfTheMenuReachesTheCopy()
     QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
     QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
 
-    QSignalSpy finished(m_window, &Window1::copyFinished);
     QVERIFY(merge("PushButton3_1"));
-    QVERIFY(finished.wait(30000));
+    QVERIFY(m_fx->waitForEnd());
     // A file kept by the rule is not a failure.
-    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QCOMPARE(m_fx->succeeded(), true);
     QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
     QCOMPARE(readFile(destination + "/a.txt"), olderBecomes);
     QCOMPARE(readFile(destination + "/b.txt"), newerBecomes);
@@ -301,7 +288,7 @@ void TestMainWindow::cancelRunsNothing()
     QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
     QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
     QVERIFY(!merge("PushButton3_0"));
-    QVERIFY(!m_window->shell()->isRunning());
+    QVERIFY(!m_window->run()->isCopying());
     QCOMPARE(entryCount(destination), 0);
     QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
 }
@@ -347,14 +334,13 @@ void TestMainWindow::failedCopyReadsAsFailure()
     if (fault == QLatin1String("no cp"))
         path.emplace("PATH", "/nonexistent");
     if (fault == QLatin1String("no shell"))
-        m_window->shell()->setShell(QStringLiteral("/nonexistent/sh"));
+        m_window->run()->setShell(QStringLiteral("/nonexistent/sh"));
 
-    QSignalSpy finished(m_window, &Window1::copyFinished);
     QVERIFY(merge("PushButton3_1"));
-    const bool ended = finished.wait(30000);
+    const bool ended = m_fx->waitForEnd();
     path.reset();
     QVERIFY(ended);
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(m_fx->succeeded(), false);
     QVERIFY2(QRegularExpression(QLatin1Char('^') + status).match(label("Label3")->text()).hasMatch(),
              qPrintable(label("Label3")->text()));
     QVERIFY(mergeButton()->isEnabled());
@@ -366,20 +352,13 @@ void TestMainWindow::failedCopyReadsAsFailure()
 
 void TestMainWindow::oneCopyAtATime()
 {
-    const QByteArray gate = QFile::encodeName(m_root->filePath(QStringLiteral("gate")));
-    qputenv("VARREL_TEST_GATE", gate);
-    std::optional<ScopedEnvironment> path;
-    path.emplace("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
+    m_fx->useGatedCp();
 
     const QByteArray source = folder("source", {"a.txt"});
     const QByteArray destination = folder("destination");
     QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
     QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
-    QSignalSpy finished(m_window, &Window1::copyFinished);
-    const bool started = merge("PushButton3_1");
-    path.reset();
-    QVERIFY(started);
-    QVERIFY(m_window->shell()->isRunning());
+    QVERIFY(merge("PushButton3_1"));
 
     // A new selection during the copy prepares the next run but does not offer a second copy now.
     const QByteArray other = folder("other");
@@ -394,8 +373,8 @@ void TestMainWindow::oneCopyAtATime()
     QVERIFY(whenDone.answered());
     QVERIFY(m_window->isVisible());
 
-    QVERIFY(writeFile(gate, "open"));
-    QVERIFY(finished.wait(30000));
+    m_fx->openGate();
+    QVERIFY(m_fx->waitForEnd());
     QCOMPARE(readFile(destination + "/a.txt"), QByteArray("a.txt"));
     QCOMPARE(entryCount(other), 0);
     QTRY_VERIFY(!m_window->isVisible());
@@ -482,28 +461,20 @@ void TestMainWindow::longPathsWrapAtSlashesFirst()
 
 void TestMainWindow::statusBarShowsTheLatestOutputWhileCopying()
 {
-    const QByteArray gate = QFile::encodeName(m_root->filePath(QStringLiteral("gate")));
-    qputenv("VARREL_TEST_GATE", gate);
-    qputenv("VARREL_TEST_GATE_AFTER", "1");
-    std::optional<ScopedEnvironment> path;
-    path.emplace("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
+    m_fx->useGatedCp(true);
     const QByteArray source = folder("source", {"a.txt", "b.txt", "z.txt"});
     const QByteArray destination = folder("destination");
     QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
     QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
-    QSignalSpy finished(m_window, &Window1::copyFinished);
-    const bool started = merge("PushButton3_1");
-    path.reset();
-    qunsetenv("VARREL_TEST_GATE_AFTER");
-    QVERIFY(started);
+    QVERIFY(merge("PushButton3_1"));
 
     // cp has printed its lines and is held open: the bar shows them, never more than the latest output.
     QTRY_VERIFY(label("Label3")->text().contains(QLatin1String("z.txt' -> '")));
-    QVERIFY(m_window->shell()->isRunning());
+    QVERIFY(m_window->run()->isCopying());
     QVERIFY(!label("Label3")->text().contains(QLatin1String("Idle")));
 
-    QVERIFY(writeFile(gate, "open"));
-    QVERIFY(finished.wait(30000));
+    m_fx->openGate();
+    QVERIFY(m_fx->waitForEnd());
     QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
 }
 

@@ -1,5 +1,6 @@
 #include "core/text_fit.h"
 #include "merge/main_window.h"
+#include "merge/merge_run.h"
 #include "merge/shell_copy.h"
 #include "support/gui_fixture.h"
 #include "support/modal_answer.h"
@@ -187,12 +188,11 @@ void TestMergeChecks::refusesCopyIntoItselfBeforeAsking()
     take(1, path(destination));
 
     // Were the question asked, Start would be the answer, and cp would copy the tree into itself.
-    QSignalSpy finished(m_window, &Window1::copyFinished);
     const ModalAnswer start(QStringLiteral("PushButton3_1"));
     mergeButton()->click();
     QVERIFY(!start.answered());
-    QVERIFY(!m_window->shell()->isRunning());
-    QVERIFY(finished.isEmpty());
+    QCOMPARE(m_window->run()->state(), MergeRun::State::Ended);
+    QVERIFY(!m_window->run()->outcome().succeeded());
     QCOMPARE(label("Label3")->text(), status);
     QVERIFY(mergeButton()->isEnabled());
     QCOMPARE(entryCount(path("src")), 2);
@@ -220,10 +220,9 @@ void TestMergeChecks::checksAgainRightBeforeCopying()
         dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->click();
     });
     answer.start(10);
-    QSignalSpy finished(m_window, &Window1::copyFinished);
     mergeButton()->click();
-    QVERIFY(finished.wait(30000));
-    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->run()->state(), MergeRun::State::Ended, 30000);
+    QVERIFY(!m_window->run()->outcome().succeeded());
     QCOMPARE(label("Label3")->text(),
              QStringLiteral("Merge refused: the destination lies inside the source folder. Nothing was copied."));
     QCOMPARE(entryCount(path("src/sub")), 0);

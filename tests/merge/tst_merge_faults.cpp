@@ -1,8 +1,9 @@
 #include "merge/error_list_window.h"
 #include "merge/logic/error_log.h"
 #include "merge/main_window.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_run.h"
 #include "support/gui_fixture.h"
+#include "support/merge_fixture.h"
 #include "support/modal_answer.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -40,25 +41,22 @@ private slots:
     void nonAsciiNamesArriveWhole();
 
 private:
-    QByteArray folder(const char *name) const { return folderIn(*m_root, name); }
+    QByteArray folder(const char *name) const { return m_fx->folder(name); }
+    ErrorListWindow *errorWindow() const { return m_window->findChild<ErrorListWindow *>(); }
     void chooseFolders(const QByteArray &source, const QByteArray &destination);
     bool mergeAndWait();
     QString status() const { return m_window->findChild<QLabel *>(QStringLiteral("Label3"))->text(); }
     bool mergeEnabled() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->isEnabled(); }
 
-    std::unique_ptr<GuiFixture> m_gui;
+    std::optional<MergeFixture> m_fx;
     Window1 *m_window = nullptr;
-    QTemporaryDir *m_root = nullptr;
-    QSignalSpy *m_finished = nullptr;
     QByteArray m_mounted;
 };
 
 void TestMergeFaults::init()
 {
-    m_gui = std::make_unique<GuiFixture>();
-    m_window = new Window1;
-    m_root = new QTemporaryDir;
-    m_finished = new QSignalSpy(m_window, &Window1::copyFinished);
+    m_fx.emplace();
+    m_window = m_fx->window();
 }
 
 void TestMergeFaults::cleanup()
@@ -66,11 +64,7 @@ void TestMergeFaults::cleanup()
     if (!m_mounted.isEmpty())
         QProcess::execute(QStringLiteral("umount"), {QFile::decodeName(m_mounted)});
     m_mounted.clear();
-    delete m_finished;
-    delete m_window;
-    m_gui.reset();
-    delete m_root;
-    qunsetenv("VARREL_TEST_GATE");
+    m_fx.reset();
     QVERIFY(GuiFixture::noWindowLeft());
 }
 
@@ -87,7 +81,7 @@ bool TestMergeFaults::mergeAndWait()
 {
     const ModalAnswer start(QStringLiteral("PushButton3_1"));
     m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
-    return m_finished->wait(60000);
+    return m_fx->waitForEnd(60000);
 }
 
 void TestMergeFaults::oneBadEntryAmongManyGoodOnes()
@@ -102,7 +96,7 @@ void TestMergeFaults::oneBadEntryAmongManyGoodOnes()
     chooseFolders(source, destination);
 
     QVERIFY(mergeAndWait());
-    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+    QCOMPARE(m_fx->succeeded(), false);
     QVERIFY2(status().startsWith(QLatin1String("Merge failed: cp: cannot overwrite directory")), qPrintable(status()));
     for (int i = 0; i < 200; ++i)
         QCOMPARE(readFile(destination + "/file" + QByteArray::number(i)), QByteArray::number(i));
@@ -111,21 +105,18 @@ void TestMergeFaults::oneBadEntryAmongManyGoodOnes()
 
 void TestMergeFaults::killedCopyIsAFailure()
 {
-    qputenv("VARREL_TEST_GATE", QFile::encodeName(m_root->filePath(QStringLiteral("never opened"))));
-    std::optional<ScopedEnvironment> path;
-    path.emplace("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
+    m_fx->useGatedCp();
     const QByteArray source = folder("source");
     QVERIFY(writeFile(source + "/a", "a"));
     chooseFolders(source, folder("destination"));
 
     const ModalAnswer start(QStringLiteral("PushButton3_1"));
     m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
-    path.reset();
-    QTRY_VERIFY(m_window->shell()->processId() > 0);
-    QCOMPARE(::kill(pid_t(m_window->shell()->processId()), SIGKILL), 0);
+    QTRY_VERIFY(m_window->run()->processGroup() > 0);
+    QCOMPARE(::kill(m_window->run()->processGroup(), SIGKILL), 0);
 
-    QVERIFY(m_finished->wait(30000));
-    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+    QVERIFY(m_fx->waitForEnd(30000));
+    QCOMPARE(m_fx->succeeded(), false);
     QVERIFY2(status().startsWith(QLatin1String("Merge failed: the copy was stopped")), qPrintable(status()));
     QVERIFY(mergeEnabled());
 }
@@ -143,7 +134,7 @@ void TestMergeFaults::fullDestinationIsAFailure()
     chooseFolders(source, destination);
 
     QVERIFY(mergeAndWait());
-    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+    QCOMPARE(m_fx->succeeded(), false);
     QVERIFY2(status().contains(QLatin1String("No space left on device")), qPrintable(status()));
 }
 
@@ -159,7 +150,7 @@ void TestMergeFaults::specialEntriesNeitherHangNorFail()
     chooseFolders(source, destination);
 
     QVERIFY(mergeAndWait());
-    QCOMPARE(m_finished->at(0).at(0).toBool(), true);
+    QCOMPARE(m_fx->succeeded(), true);
     QCOMPARE(status(), QStringLiteral("Idle ..."));
     QCOMPARE(readFile(destination + '/' + longName), QByteArray("long"));
     struct stat fifo;
@@ -180,7 +171,7 @@ void TestMergeFaults::statusBarOpensTheListOfWhatFailed()
 
     QVERIFY(mergeAndWait());
     QTest::mousePress(bar, Qt::LeftButton);
-    ErrorListWindow *list = m_window->errorWindow();
+    ErrorListWindow *list = errorWindow();
     QVERIFY(list && list->isVisible());
     const QStringList lines = list->text().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 3);
@@ -192,16 +183,16 @@ void TestMergeFaults::statusBarOpensTheListOfWhatFailed()
 
     // From the keyboard as well; and after a merge that succeeded the bar opens nothing.
     QTest::keyClick(bar, Qt::Key_Return);
-    QTRY_VERIFY(m_window->errorWindow() && m_window->errorWindow()->isVisible());
-    m_window->errorWindow()->close();
+    QTRY_VERIFY(errorWindow() && errorWindow()->isVisible());
+    errorWindow()->close();
     for (const char *name : {"one", "two", "three"})
         QVERIFY(QDir(QFile::decodeName(destination + '/' + name)).removeRecursively());
-    m_finished->clear();
+    m_fx->expectAnotherEnd();
     QVERIFY(mergeAndWait());
     QCOMPARE(status(), QStringLiteral("Idle ..."));
-    QTRY_VERIFY(!m_window->errorWindow());
+    QTRY_VERIFY(!errorWindow());
     QTest::mousePress(bar, Qt::LeftButton);
-    QVERIFY(!m_window->errorWindow());
+    QVERIFY(!errorWindow());
 }
 
 void TestMergeFaults::closingDuringACopyLeavesNoHalfWrittenFile()
@@ -215,12 +206,12 @@ void TestMergeFaults::closingDuringACopyLeavesNoHalfWrittenFile()
     const ModalAnswer start(QStringLiteral("PushButton3_1"));
     m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
     m_window->show();
-    QVERIFY(m_window->shell()->isRunning());
+    QVERIFY(m_window->run()->isCopying());
     const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));
     QVERIFY(!m_window->close());
     QVERIFY(whenDone.answered());
 
-    QVERIFY(m_finished->wait(60000));
+    QVERIFY(m_fx->waitForEnd(60000));
     QTRY_VERIFY(!m_window->isVisible());
     QCOMPARE(readFile(destination + "/large").size(), content.size());
 }
@@ -247,9 +238,9 @@ void TestMergeFaults::nonAsciiNamesArriveWhole()
     chooseFolders(source, destination);
 
     QStringList shown;
-    connect(m_window->shell(), &ShellCopy::dataAvailable, this, [&shown](const QStringList &lines) { shown << lines; });
+    connect(m_window->run(), &MergeRun::outputArrived, this, [&shown](const QStringList &lines) { shown << lines; });
     QVERIFY(mergeAndWait());
-    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+    QCOMPARE(m_fx->succeeded(), false);
 
     const QString everything = shown.join(QLatin1Char('\n'));
     QVERIFY(everything.contains(QStringLiteral("Gr\u00fc\u00dfe-2999-\u00e4\u00f6\u00fc")));
@@ -257,7 +248,7 @@ void TestMergeFaults::nonAsciiNamesArriveWhole()
     const QChar replacement(QChar::ReplacementCharacter);
     QCOMPARE(everything.count(replacement), 0);
     QCOMPARE(status().count(replacement), 0);
-    const std::shared_ptr<const ErrorLog> errors = m_window->shell()->errors();
+    const std::shared_ptr<const ErrorLog> errors = m_window->run()->outcome().errors;
     QString kept;
     for (qsizetype line = 0; line < errors->lineCount(); ++line)
         kept += errors->line(line) + QLatin1Char('\n');

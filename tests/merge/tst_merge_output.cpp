@@ -1,8 +1,9 @@
 #include "merge/error_list_window.h"
 #include "merge/logic/error_list_model.h"
 #include "merge/main_window.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_run.h"
 #include "support/gui_fixture.h"
+#include "support/merge_fixture.h"
 #include "support/modal_answer.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -37,25 +38,22 @@ private slots:
     void listKeepsEveryFailure();
 
 private:
-    QByteArray file(const char *name) const { return QFile::encodeName(m_root->filePath(QLatin1String(name))); }
+    QByteArray file(const char *name) const { return QFile::encodeName(m_fx->root().filePath(QLatin1String(name))); }
     // Merges two real folders with cp replaced by script; returns once the copy has started.
     void startMerge(const QByteArray &script);
     QLabel *status() const { return m_window->findChild<QLabel *>(QStringLiteral("Label3")); }
     QWidget *bar() const { return m_window->findChild<QWidget *>(QStringLiteral("Rectangle1")); }
 
-    std::optional<GuiFixture> m_gui;
+    ErrorListWindow *errorWindow() const { return m_window->findChild<ErrorListWindow *>(); }
+
+    std::optional<MergeFixture> m_fx;
     Window1 *m_window = nullptr;
-    std::optional<QTemporaryDir> m_root;
-    std::optional<QSignalSpy> m_finished;
 };
 
 void TestMergeOutput::init()
 {
-    m_gui.emplace();
-    m_window = new Window1;
-    m_root.emplace();
-    QVERIFY(m_root->isValid());
-    m_finished.emplace(m_window, &Window1::copyFinished);
+    m_fx.emplace();
+    m_window = m_fx->window();
     QVERIFY(makeFolder(file("source")) && makeFolder(file("destination")) && writeFile(file("source/a"), "a"));
     QByteArray answer = file("source");
     m_window->setFolderChooser([&answer](QWidget *) { return answer; });
@@ -66,23 +64,19 @@ void TestMergeOutput::init()
 
 void TestMergeOutput::cleanup()
 {
-    m_finished.reset();
-    delete m_window;
-    m_gui.reset();
-    m_root.reset();
+    m_fx.reset();
     QVERIFY(GuiFixture::noWindowLeft());
 }
 
 void TestMergeOutput::startMerge(const QByteArray &script)
 {
     QVERIFY(writeFile(file("script"), script));
-    const ScopedEnvironment path("PATH", pathWithFirst(QFINDTESTDATA("../support/scripted")));
-    const ScopedEnvironment scripted("VARREL_TEST_SCRIPT", file("script"));
-    const ScopedEnvironment gates("GATES", QFile::encodeName(m_root->path()));
+    m_fx->useScriptedCp(file("script"));
+    const ScopedEnvironment gates("GATES", QFile::encodeName(m_fx->root().path()));
     const ModalAnswer start(QStringLiteral("PushButton3_1"));
     m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
     QVERIFY(start.answered());
-    QVERIFY(m_window->shell()->isRunning());
+    QVERIFY(m_window->run()->isCopying());
 }
 
 void TestMergeOutput::statusShowsTheLatestWholeLine()
@@ -107,7 +101,7 @@ void TestMergeOutput::statusShowsTheLatestWholeLine()
     QCOMPARE(bar()->accessibleDescription(), status()->text());
 
     QVERIFY(writeFile(file("three"), ""));
-    QVERIFY(m_finished->wait(30000));
+    QVERIFY(m_fx->waitForEnd(30000));
     QCOMPARE(status()->text(), QStringLiteral("Idle ..."));
     QCOMPARE(bar()->accessibleDescription(), QStringLiteral("Idle ..."));
 }
@@ -117,7 +111,7 @@ void TestMergeOutput::listKeepsEveryFailure()
     startMerge(QByteArray("seq 150000 | sed \"s|.*|cp: cannot create regular file '/srv/d/") + kFolders +
                "/file-&': Permission denied|\" >&2\n"
                "exit 1\n");
-    QVERIFY(m_finished->wait(60000));
+    QVERIFY(m_fx->waitForEnd(60000));
     const auto line = [](int number) {
         return QStringLiteral("cp: cannot create regular file '/srv/d/%1/file-%2': Permission denied")
             .arg(QLatin1String(kFolders))
@@ -126,7 +120,7 @@ void TestMergeOutput::listKeepsEveryFailure()
     QCOMPARE(status()->text(), QStringLiteral("Merge failed: ") + line(150000));
 
     QTest::mousePress(bar(), Qt::LeftButton);
-    ErrorListWindow *list = m_window->errorWindow();
+    ErrorListWindow *list = errorWindow();
     QVERIFY(list && list->isVisible());
     const QAbstractItemModel *rows = list->list()->model();
     QCOMPARE(rows->rowCount(), 150000);
@@ -140,7 +134,7 @@ void TestMergeOutput::listKeepsEveryFailure()
     QVERIFY(list->list()->horizontalScrollBar()->maximum() > 0);
 
     // Saved whole, through the file chooser that a person would answer.
-    const QString saved = m_root->filePath(QStringLiteral("saved list.txt"));
+    const QString saved = m_fx->root().filePath(QStringLiteral("saved list.txt"));
     list->setSaveChooser([&saved](QWidget *) { return saved; });
     list->findChild<QPushButton *>(QStringLiteral("SaveButton"))->click();
     const QList<QByteArray> lines = readFile(QFile::encodeName(saved)).split('\n');
@@ -156,16 +150,16 @@ void TestMergeOutput::listKeepsEveryFailure()
     QApplication::setActiveWindow(list);
     QVERIFY(QTest::qWaitForWindowActive(list));
     QTest::keyClick(list, Qt::Key_W, Qt::ControlModifier);
-    QTRY_VERIFY(!m_window->errorWindow());
+    QTRY_VERIFY(!errorWindow());
 
     // A list left open while a later merge succeeds does not go on naming the old failures.
     QTest::keyClick(bar(), Qt::Key_Return);
-    QTRY_VERIFY(m_window->errorWindow() && m_window->errorWindow()->isVisible());
-    m_finished->clear();
+    QTRY_VERIFY(errorWindow() && errorWindow()->isVisible());
+    m_fx->expectAnotherEnd();
     startMerge("echo \"'s/a' -> 'd/a'\"\n");
-    QVERIFY(m_finished->wait(30000));
-    QCOMPARE(m_finished->at(0).at(0).toBool(), true);
-    QTRY_VERIFY(!m_window->errorWindow());
+    QVERIFY(m_fx->waitForEnd(30000));
+    QCOMPARE(m_fx->succeeded(), true);
+    QTRY_VERIFY(!errorWindow());
 }
 
 QTEST_MAIN(TestMergeOutput)

@@ -1,10 +1,10 @@
 #include "core/text_constants.h"
 #include "dialogs/dialog_height.h"
-#include "merge/copy_progress.h"
 #include "merge/main_window.h"
 #include "merge/merge_preview.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_run.h"
 #include "support/gui_fixture.h"
+#include "support/merge_fixture.h"
 #include "support/modal_answer.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -66,35 +66,31 @@ private slots:
     void answersOtherThanStartStopTheScan();
     void startWorksBeforeTheScanEnds();
     void progressMovesInsideOneLargeFile();
+    void everyMergeStartsFromNothing();
 
 private:
     QLabel *label3() const { return m_window->findChild<QLabel *>(QStringLiteral("Label3")); }
     QPushButton *mergeButton() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1")); }
     QProgressBar *progressBar() const { return m_window->findChild<QProgressBar *>(QStringLiteral("MergeProgress")); }
-    QByteArray path(const char *name) const { return QFile::encodeName(m_root->filePath(QLatin1String(name))); }
+    QByteArray path(const char *name) const { return m_fx->path(name); }
     void chooseFolders();
     // Presses Merge and runs step on the confirmation once it is up; step must answer it.
     void mergeAnswering(const std::function<void(QWidget *dialog)> &step);
 
-    GuiFixture *m_gui = nullptr;
+    std::optional<MergeFixture> m_fx;
     Window1 *m_window = nullptr;
-    QTemporaryDir *m_root = nullptr;
 };
 
 void TestMergeProgress::init()
 {
-    m_gui = new GuiFixture;
-    m_window = new Window1;
-    m_root = new QTemporaryDir;
-    QVERIFY(m_root->isValid());
+    m_fx.emplace();
+    m_window = m_fx->window();
     QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
 }
 
 void TestMergeProgress::cleanup()
 {
-    delete m_window;
-    delete m_root;
-    delete m_gui;
+    m_fx.reset();
     QVERIFY(GuiFixture::noWindowLeft());
 }
 
@@ -166,7 +162,7 @@ void TestMergeProgress::answersOtherThanStartStopTheScan()
     QVERIFY(writeFile(path("source/a.txt"), "a"));
     chooseFolders();
     auto held = std::make_shared<HeldScan>();
-    m_window->preview()->setScan(holdingScan(held));
+    m_window->run()->setScan(holdingScan(held));
 
     mergeAnswering([&](QWidget *dialog) {
         QTRY_VERIFY(held->started);
@@ -178,10 +174,10 @@ void TestMergeProgress::answersOtherThanStartStopTheScan()
         else if (answer == 1)
             QTest::keyClick(dialog, Qt::Key_Escape);
         else
-            m_gui->menu()->item(QStringLiteral("FileClose"))->trigger();
+            m_fx->menu()->item(QStringLiteral("FileClose"))->trigger();
     });
     QTRY_VERIFY(held->stopped);
-    QVERIFY(!m_window->shell()->isRunning());
+    QVERIFY(!m_window->run()->isCopying());
     QCOMPARE(entryCount(path("destination")), 0);
 }
 
@@ -190,15 +186,13 @@ void TestMergeProgress::startWorksBeforeTheScanEnds()
     QVERIFY(writeFile(path("source/a.txt"), "a"));
     chooseFolders();
     auto held = std::make_shared<HeldScan>();
-    m_window->preview()->setScan(holdingScan(held));
-    QSignalSpy finished(m_window, &Window1::copyFinished);
-
+    m_window->run()->setScan(holdingScan(held));
     mergeAnswering([&](QWidget *dialog) {
         QTRY_VERIFY(held->started);
         dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->click();
     });
-    QVERIFY(finished.wait(30000));
-    QVERIFY(finished.at(0).at(0).toBool());
+    QVERIFY(m_fx->waitForEnd());
+    QVERIFY(m_fx->succeeded());
     QCOMPARE(readFile(path("destination/a.txt")), QByteArray("a"));
     // The scan is of no use once the merge is over.
     QTRY_VERIFY(held->stopped);
@@ -209,22 +203,20 @@ void TestMergeProgress::progressMovesInsideOneLargeFile()
     const QByteArray content(1 << 20, 'x');
     QVERIFY(writeFile(path("source/large"), content));
     chooseFolders();
-    ScopedEnvironment slowCp("PATH", pathWithFirst(QFINDTESTDATA("../support/slow")));
-    CopyProgress *progress = m_window->progress();
+    m_fx->useSlowCp();
     QList<int> values;
-    connect(progress, &CopyProgress::changed, this, [&] {
+    connect(m_window->run(), &MergeRun::progressChanged, this, [&] {
         // Only while cp is inside the file: it names the file once it is done.
-        if (m_window->shell()->outputLines() == 0 && !progressBar()->isHidden())
+        if (m_window->run()->figures().itemsDone == 0 && !progressBar()->isHidden())
             values << progressBar()->value();
     });
-    QSignalSpy finished(m_window, &Window1::copyFinished);
 
     {
         ModalAnswer start(QStringLiteral("PushButton3_1"));
         mergeButton()->click();
         QVERIFY(start.answered());
     }
-    QVERIFY(m_window->shell()->isRunning());
+    QVERIFY(m_window->run()->isCopying());
     QCOMPARE(label3()->text(), QStringLiteral("Merge started ..."));
     QVERIFY(!progressBar()->isHidden());
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(progressBar());
@@ -252,8 +244,8 @@ void TestMergeProgress::progressMovesInsideOneLargeFile()
                  qPrintable(m_window->windowTitle()));
     QVERIFY(m_window->windowTitle().endsWith(QStringLiteral(" - Varrel")));
     QCOMPARE(label3()->text(), QStringLiteral("Merge started ..."));
-    QVERIFY(finished.wait(30000));
-    QVERIFY(finished.at(0).at(0).toBool());
+    QVERIFY(m_fx->waitForEnd());
+    QVERIFY(m_fx->succeeded());
     QCOMPARE(readFile(path("destination/large")), content);
 
     // Several steps up while the one file was copied, none down, never full before the end.
@@ -265,6 +257,38 @@ void TestMergeProgress::progressMovesInsideOneLargeFile()
     QVERIFY(progressBar()->isHidden());
     QCOMPARE(label3()->text(), QStringLiteral("Idle ..."));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Varrel"));
+}
+
+void TestMergeProgress::everyMergeStartsFromNothing()
+{
+    for (int i = 0; i < 30; ++i)
+        QVERIFY(writeFile(path("source/f") + QByteArray::number(i), "x"));
+    chooseFolders();
+    QVERIFY(m_fx->merge());
+    QVERIFY(m_fx->waitForEnd());
+    QCOMPARE(m_window->run()->figures().itemsDone, 30);
+
+    // The same source into an empty folder: cp waits at the gate, so nothing is copied yet.
+    QVERIFY(dropUrls(m_window->findChild<QWidget *>(QStringLiteral("folder_1")),
+                     {QUrl::fromLocalFile(QFile::decodeName(m_fx->folder("empty")))}));
+    m_fx->useGatedCp();
+    QList<ProgressFigures> seen;
+    connect(m_window->run(), &MergeRun::progressChanged, this, [&] { seen << m_window->run()->figures(); });
+    m_fx->expectAnotherEnd();
+    mergeAnswering([&](QWidget *dialog) {
+        QTRY_VERIFY(m_window->run()->counts().has_value());
+        dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->click();
+    });
+    QTRY_VERIFY(seen.size() >= 3);
+    for (const ProgressFigures &figures : std::as_const(seen)) {
+        QCOMPARE(figures.itemsDone, 0);
+        QCOMPARE(figures.percent, 0);
+    }
+    QVERIFY(!m_window->windowTitle().startsWith(QLatin1String("30 of")));
+    QCOMPARE(progressBar()->value(), 0);
+    m_fx->openGate();
+    QVERIFY(m_fx->waitForEnd());
+    QCOMPARE(m_window->run()->figures().itemsDone, 30);
 }
 
 QTEST_MAIN(TestMergeProgress)

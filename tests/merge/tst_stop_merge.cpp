@@ -1,9 +1,10 @@
 #include "core/menu.h"
 #include "merge/error_list_window.h"
-#include "merge/logic/copy_processes.h"
 #include "merge/main_window.h"
-#include "merge/shell_copy.h"
+#include "merge/merge_menu.h"
+#include "merge/merge_run.h"
 #include "support/gui_fixture.h"
+#include "support/merge_fixture.h"
 #include "support/modal_answer.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -56,6 +57,22 @@ private:
     QTimer m_poll;
 };
 
+// The states of the processes of a group, read apart from the merge's own reader.
+QList<QByteArray> groupStates(pid_t group)
+{
+    QList<QByteArray> states;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields.at(2).toInt() == group)
+            states << fields.at(0);
+    }
+    return states;
+}
+
 } // namespace
 
 class TestStopMerge : public QObject
@@ -76,7 +93,8 @@ private slots:
     void copyEndingUnderAModalWindowClosesAfterIt();
 
 private:
-    QByteArray folder(const char *name) const { return folderIn(*m_root, name); }
+    QByteArray folder(const char *name) const { return m_fx->folder(name); }
+    ErrorListWindow *errorWindow() const { return m_window->findChild<ErrorListWindow *>(); }
     // Five small files, copied first, and then the large one.
     QByteArray sourceWithLargeFile();
     void startMerge(const QByteArray &source, const QByteArray &destination);
@@ -87,11 +105,8 @@ private:
     void showActive();
 
     QTemporaryDir m_large;
-    std::optional<GuiFixture> m_gui;
+    std::optional<MergeFixture> m_fx;
     QPointer<Window1> m_window;
-    QTemporaryDir *m_root = nullptr;
-    QSignalSpy *m_finished = nullptr;
-    QByteArray m_gate;
 };
 
 void TestStopMerge::initTestCase()
@@ -108,27 +123,13 @@ void TestStopMerge::initTestCase()
 
 void TestStopMerge::init()
 {
-    m_gui.emplace();
-    m_window = new Window1;
-    m_root = new QTemporaryDir;
-    m_finished = new QSignalSpy(m_window.data(), &Window1::copyFinished);
-    m_gate = QFile::encodeName(m_root->filePath(QStringLiteral("gate")));
-    qputenv("VARREL_TEST_GATE", m_gate);
+    m_fx.emplace();
+    m_window = m_fx->window();
 }
 
 void TestStopMerge::cleanup()
 {
-    // A test that failed half-way may leave a copy running.
-    if (m_window && m_window->shell()->isRunning()) {
-        writeFile(m_gate, "open");
-        m_window->shell()->stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->shell()->isRunning(), 30000);
-    }
-    delete m_finished;
-    delete m_window;
-    m_gui.reset();
-    delete m_root;
-    qunsetenv("VARREL_TEST_GATE");
+    m_fx.reset();
     QVERIFY(GuiFixture::noWindowLeft());
 }
 
@@ -151,12 +152,12 @@ void TestStopMerge::startMerge(const QByteArray &source, const QByteArray &desti
                      {QUrl::fromLocalFile(QFile::decodeName(destination))}));
     const ModalAnswer start(QStringLiteral("PushButton3_1"));
     mergeButton()->click();
-    QVERIFY(m_window->shell()->isRunning());
+    QVERIFY(m_window->run()->isCopying());
 }
 
 void TestStopMerge::startGatedMerge(const QByteArray &source, const QByteArray &destination)
 {
-    const ScopedEnvironment path("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
+    m_fx->useGatedCp();
     startMerge(source, destination);
 }
 
@@ -187,18 +188,18 @@ void TestStopMerge::everyWayAsksFirst()
     QFETCH(QString, way);
     // A file this program holds open for writing, as a log would be: the copy must neither inherit it nor take it
     // for one that cp was writing.
-    const QByteArray log = QFile::encodeName(m_root->filePath(QStringLiteral("log")));
+    const QByteArray log = QFile::encodeName(m_fx->root().filePath(QStringLiteral("log")));
     const int logFile = ::open(log.constData(), O_WRONLY | O_CREAT, 0644);
     QVERIFY(logFile >= 0);
     const auto closeLog = qScopeGuard([logFile] { ::close(logFile); });
-    QAction *item = Menu::instance()->stopMergeItem();
+    QAction *item = MergeMenu::of(Menu::instance())->stopItem();
     QVERIFY(!item->isEnabled());
     const QByteArray source = folder("source");
     QVERIFY(writeFile(source + "/a", "a"));
     startGatedMerge(source, folder("destination"));
     showActive();
     QVERIFY(item->isEnabled());
-    const auto group = pid_t(m_window->shell()->processId());
+    const pid_t group = m_window->run()->processGroup();
     QWidget *bar = m_window->findChild<QWidget *>(QStringLiteral("Rectangle1"));
     const auto ask = [&] {
         if (way == QLatin1String("Escape"))
@@ -227,27 +228,22 @@ void TestStopMerge::everyWayAsksFirst()
     QCOMPARE(asked.size(), 3);
     QVERIFY2(asked.at(0).startsWith(QLatin1String("Stop the merge?")), qPrintable(asked.at(0)));
     QCOMPARE(asked.mid(1), (QStringList{QStringLiteral("Stop"), QStringLiteral("Continue")}));
-    QVERIFY(m_window->shell()->isRunning());
-    QVERIFY(m_finished->isEmpty());
+    QVERIFY(m_window->run()->isCopying());
+    QVERIFY(!m_fx->ended());
 
     showActive();
     const ModalAnswer stop(QStringLiteral("PushButton3_1"));
     ask();
     QVERIFY(stop.answered());
-    QVERIFY(m_finished->wait(30000));
-    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+    QVERIFY(m_fx->waitForEnd(30000));
+    QCOMPARE(m_fx->succeeded(), false);
     QCOMPARE(status(), QStringLiteral("Merge stopped: 0 bytes copied."));
     QVERIFY(mergeButton()->isEnabled());
     QVERIFY(!item->isEnabled());
     // Every process the merge started has ended, the gated cp still waiting at its gate among them.
     // Read apart from the merge's own check: at most ended processes that their new parent has yet to collect.
-    for (const pid_t member : processGroupMembers(group)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(member));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        QCOMPARE(line.mid(line.lastIndexOf(')') + 2, 1), QByteArray("Z"));
-    }
+    for (const QByteArray &state : groupStates(group))
+        QCOMPARE(state, QByteArray("Z"));
     QVERIFY(pathExists(log));
 }
 
@@ -285,10 +281,10 @@ void TestStopMerge::stopInTheMiddleOfALargeFile()
         QVERIFY(QTest::qWaitFor([&] { return fileSize(large) != qint64(sizeof "old content") - 1; }, 60000));
     QVERIFY(waitForPartOf(large));
     const ModalAnswer stop(QStringLiteral("PushButton3_1"));
-    Menu::instance()->stopMergeItem()->trigger();
-    QVERIFY(m_finished->wait(60000));
+    MergeMenu::of(Menu::instance())->stopItem()->trigger();
+    QVERIFY(m_fx->waitForEnd(60000));
 
-    QCOMPARE(m_finished->at(0).at(0).toBool(), false);
+    QCOMPARE(m_fx->succeeded(), false);
     QVERIFY2(QRegularExpression(statusText).match(status()).hasMatch(), qPrintable(status()));
     QCOMPARE(pathExists(large), replacing);
     if (replacing)
@@ -300,9 +296,8 @@ void TestStopMerge::stopInTheMiddleOfALargeFile()
     QVERIFY(mergeButton()->isEnabled());
 
     QTest::mousePress(m_window->findChild<QWidget *>(QStringLiteral("Rectangle1")), Qt::LeftButton);
-    QVERIFY(m_window->errorWindow() && m_window->errorWindow()->isVisible());
-    QVERIFY2(m_window->errorWindow()->text().contains(listed + QFile::decodeName(large)),
-             qPrintable(m_window->errorWindow()->text()));
+    QVERIFY(errorWindow() && errorWindow()->isVisible());
+    QVERIFY2(errorWindow()->text().contains(listed + QFile::decodeName(large)), qPrintable(errorWindow()->text()));
 }
 
 void TestStopMerge::closingDuringAMerge_data()
@@ -352,8 +347,8 @@ void TestStopMerge::closingDuringAMerge()
     // Until the copy ends, the window says what it is waiting for, after the progress.
     QVERIFY2(m_window->windowTitle().endsWith(QLatin1String(" - Varrel - closes when the copy ends")),
              qPrintable(m_window->windowTitle()));
-    QVERIFY(writeFile(m_gate, "open"));
-    QVERIFY(m_finished->wait(30000));
+    QVERIFY((m_fx->openGate(), true));
+    QVERIFY(m_fx->waitForEnd(30000));
     // A failure is not lost at exit: the window stays open on it.
     QTest::qWait(200);
     QVERIFY(m_window && m_window->isVisible());
@@ -392,9 +387,8 @@ void TestStopMerge::copyEndingUnderAModalWindowClosesAfterIt()
         QWidget *modal = QApplication::activeModalWidget();
         if (!modal)
             return false;
-        if (!QFile::exists(QFile::decodeName(m_gate)))
-            writeFile(m_gate, "open");
-        if (m_finished->isEmpty())
+        m_fx->openGate();
+        if (!m_fx->ended())
             return false;
         if (!sinceTheCopyEnded.isValid())
             sinceTheCopyEnded.start();
@@ -415,7 +409,7 @@ void TestStopMerge::copyEndingUnderAModalWindowClosesAfterIt()
         QTest::keyClick(m_window, Qt::Key_Escape);
     QVERIFY(underTheModalWindow.done());
     QVERIFY(windowThereAfterTheCopy);
-    QCOMPARE(m_finished->at(0).at(0).toBool(), true);
+    QCOMPARE(m_fx->succeeded(), true);
     // The answer counted: the chosen folder was taken before the window went.
     QVERIFY(m_window);
     if (chooser)

@@ -1,0 +1,58 @@
+# Merges every entry of a source folder whose name does not begin with a dot into a destination folder, with
+# "cp -R -v". Run as: sh -c "$(cat copy.sh)" sh SOURCE DESTINATION [RULE]
+#   SOURCE, DESTINATION: bytes outside printable ASCII, and the backslash, written as printf %b octal escapes, since
+#                        the arguments travel as UTF-8 and a name need not be;
+#   RULE: cp's option for files that already exist (-u or -n), or empty.
+# Exit status: cp's own (123 from xargs when a batch failed), or 3 the source is gone, 4 nothing to copy,
+# 5 the destination is not a folder, 6 both are the same folder, 7 the destination lies inside the source.
+
+src=$1 dst=$2 rule=$3
+
+# Whoever ends this shell ends the copy with it: a stop, or the program's own end, which reaches the shell as its
+# parent-death signal. The whole group goes, the shell too, by a signal, so its end reads as one.
+trap 'trap - TERM; kill -TERM 0' TERM HUP INT
+
+# Escapes are turned back into bytes; a path without any is taken as it is, which spares a subshell. The "_" keeps
+# a trailing newline, which command substitution would strip.
+case $src in *\\*) src=$(printf '%b_' "$src"); src=${src%_} ;; esac
+case $dst in *\\*) dst=$(printf '%b_' "$dst"); dst=${dst%_} ;; esac
+
+# Absolute, so that where the shell stands below changes nothing that cp is given.
+case $src in /*) ;; *) src=$PWD/$src ;; esac
+case $dst in /*) ;; *) dst=$PWD/$dst ;; esac
+
+[ -d "$src" ] || exit 3
+[ -d "$dst" ] || exit 5
+
+# The folders may have changed since the program checked them. Judged by device and inode, so that neither a link
+# nor a bind mount hides that the destination is the source or lies inside it: cp would copy the tree into itself.
+# -ef is not in POSIX, but dash, Debian's sh, and bash both have it.
+# shellcheck disable=SC3013
+[ "$src" -ef "$dst" ] && exit 6
+if cd -P -- "$dst" 2>/dev/null; then
+    # The physical path holds no links, so each name cut off its end is a real parent.
+    parent=$PWD
+    while [ -n "$parent" ]; do
+        parent=${parent%/*}
+        # shellcheck disable=SC3013
+        [ "${parent:-/}" -ef "$src" ] && exit 7
+    done
+fi
+
+# Names beginning with a dot stay behind, as the shell's glob leaves them out; an empty source leaves the glob as
+# it stands.
+set -- "$src"/*
+[ -e "$1" ] || [ -L "$1" ] || exit 4
+
+# A name is at most 255 bytes, so the count of names bounds the length of cp's command line: when they surely fit,
+# one cp gets them all. Otherwise xargs hands them on in the glob's order, in batches that fit; printf is the
+# shell's own, so no command line ever holds them all.
+# cp runs in the background, as the shell's child: the shell then acts on a signal at once rather than after cp,
+# and a stop can tell the shell's own writes from the copy's. The wait is quiet: the shell would report a cp ended by
+# a signal as "Terminated", among cp's own errors.
+if [ $(($# * (${#src} + 300))) -lt 500000 ]; then
+    cp -R -v ${rule:+"$rule"} -t "$dst" -- "$@" &
+else
+    printf '%s\0' "$@" | xargs -0 cp -R -v ${rule:+"$rule"} -t "$dst" -- &
+fi
+wait $! 2>/dev/null

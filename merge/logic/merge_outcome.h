@@ -1,0 +1,31 @@
+#pragma once
+
+#include "merge/logic/error_log.h"
+#include "merge/logic/stop_report.h"
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+// How a merge ended.
+struct MergeOutcome
+{
+    enum class Ending
+    {
+        Succeeded,
+        Failed,
+        Stopped,
+    };
+
+    Ending ending = Ending::Succeeded;
+    QString failure; // the status line of a merge that failed or was stopped; empty after success
+    std::shared_ptr<const ErrorLog> errors;
+    std::optional<StopOutcome> stopped; // what a stop did, after a stop
+
+    bool succeeded() const { return ending == Ending::Succeeded; }
+    // Nothing was left unfinished: the merge succeeded, or a stop removed all it had begun.
+    bool endedCleanly() const
+    {
+        return succeeded() || (stopped && stopped->damaged.isEmpty() && stopped->notRemoved.isEmpty());
+    }
+};

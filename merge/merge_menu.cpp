@@ -1,0 +1,56 @@
+#include "merge/merge_menu.h"
+
+#include "core/menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+MergeMenu *MergeMenu::of(Menu *menu)
+{
+    if (!menu)
+        return nullptr;
+    if (auto *items = menu->findChild<MergeMenu *>(QString(), Qt::FindDirectChildrenOnly))
+        return items;
+    return new MergeMenu(menu);
+}
+
+MergeMenu::MergeMenu(Menu *menu) : QObject(menu)
+{
+    // After the standing items, so that each of those keeps its place.
+    menu->addSection(QStringLiteral("FileMergeSeparator"));
+    m_stop = menu->fileMenu()->addAction(tr("Stop Merge"));
+    m_stop->setObjectName(QStringLiteral("FileStopMerge"));
+    m_stop->setEnabled(false);
+
+    QMenu *existingFiles = menu->addSubmenu(tr("Existing Files"), QStringLiteral("FileExistingFiles"));
+    m_rules = new QActionGroup(existingFiles);
+    addRule(ExistingFiles::Replace, QStringLiteral("FileReplaceExisting"));
+    addRule(ExistingFiles::ReplaceOlder, QStringLiteral("FileReplaceOlder"));
+    addRule(ExistingFiles::Keep, QStringLiteral("FileKeepExisting"));
+    ruleItem(ExistingFiles::Replace)->setChecked(true);
+}
+
+void MergeMenu::addRule(ExistingFiles rule, const QString &name)
+{
+    auto *menu = qobject_cast<QMenu *>(m_rules->parent());
+    QAction *item = menu->addAction(existingFilesRuleName(rule));
+    item->setObjectName(name);
+    item->setCheckable(true);
+    item->setData(int(rule));
+    m_rules->addAction(item);
+}
+
+ExistingFiles MergeMenu::rule() const
+{
+    const QAction *checked = m_rules->checkedAction();
+    return checked ? ExistingFiles(checked->data().toInt()) : ExistingFiles::Replace;
+}
+
+QAction *MergeMenu::ruleItem(ExistingFiles rule) const
+{
+    const QList<QAction *> items = m_rules->actions();
+    const auto found = std::find_if(items.cbegin(), items.cend(),
+                                    [rule](const QAction *item) { return item->data().toInt() == int(rule); });
+    return found == items.cend() ? nullptr : *found;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "merge/logic/existing_files.h"
+
+#include <QObject>
+
+class Menu;
+class QAction;
+class QActionGroup;
+
+// Merge's items in the File menu, after the standing ones: "FileStopMerge", and the submenu "FileExistingFiles" whose
+// radio items keep the rule for existing files for the run. One set for each menu.
+class MergeMenu : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The menu's merge items, added on first use; null without a menu.
+    static MergeMenu *of(Menu *menu);
+
+    // Disabled while no merge runs.
+    QAction *stopItem() const { return m_stop; }
+    ExistingFiles rule() const;
+    QAction *ruleItem(ExistingFiles rule) const;
+
+private:
+    explicit MergeMenu(Menu *menu);
+    void addRule(ExistingFiles rule, const QString &name);
+
+    QAction *m_stop = nullptr;
+    QActionGroup *m_rules = nullptr;
+};

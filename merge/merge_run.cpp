@@ -1,0 +1,127 @@
+#include "merge/merge_run.h"
+
+#include "merge/logic/folder_check.h"
+
+namespace {
+
+// A few times a second is enough for people, and reading /proc costs a little each time.
+constexpr int kProgressPollMs = 250;
+
+MergeOutcome failed(const QString &failure)
+{
+    MergeOutcome outcome;
+    outcome.ending = MergeOutcome::Ending::Failed;
+    outcome.failure = failure;
+    return outcome;
+}
+
+} // namespace
+
+MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(this)
+{
+    connect(&m_preview, &MergePreview::finished, this, &MergeRun::takeScan);
+    connect(&m_shell, &ShellCopy::dataAvailable, this, &MergeRun::outputArrived);
+    connect(&m_shell, &ShellCopy::completed, this, &MergeRun::settle);
+    m_progressPoll.setInterval(kProgressPollMs);
+    connect(&m_progressPoll, &QTimer::timeout, this, &MergeRun::pollProgress);
+}
+
+bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, ExistingFiles rule)
+{
+    if (isCopying() || m_state == State::Confirming)
+        return false;
+    // Told at once, before the question: cp would copy the source into itself or onto itself.
+    if (const CopyExit clash = folderClash(source, destination); clash != CopySucceeded) {
+        settle(failed(failureText(clash, QProcess::NormalExit, QString())));
+        return false;
+    }
+    m_source = source;
+    m_destination = destination;
+    m_rule = rule;
+    m_preview.count(source, destination, rule);
+    setState(State::Confirming);
+    return true;
+}
+
+void MergeRun::cancel()
+{
+    if (m_state != State::Confirming)
+        return;
+    m_preview.abandon();
+    // Nothing happened: the latest merge's outcome stays as it was.
+    setState(State::Idle);
+}
+
+void MergeRun::start()
+{
+    if (m_state != State::Confirming)
+        return;
+    if (!m_lock.lock(m_destination)) {
+        m_preview.abandon();
+        settle(failed(tr("Another merge is writing into this folder. Nothing was copied.")));
+        return;
+    }
+    // Every merge starts from nothing: the figures of the one before are gone before anything reads them.
+    m_estimate = ProgressEstimate();
+    m_copyClock.start();
+    setState(State::Copying);
+    m_shell.start(m_source, m_destination, m_rule);
+    // A shell that cannot start has ended the run already.
+    if (m_state != State::Copying)
+        return;
+    m_processes = CopyProcesses(m_shell.processGroup());
+    // A scan still under way goes on during the copy; its totals come when it ends.
+    if (const std::optional<MergeScan> counted = m_preview.counts())
+        m_estimate.setTotals(counted->items(), counted->bytes);
+    m_progressPoll.start();
+    pollProgress();
+}
+
+void MergeRun::stop()
+{
+    if (m_state != State::Copying)
+        return;
+    // A frozen copy writes nothing, and its /proc is read once, away from the user-interface thread.
+    m_progressPoll.stop();
+    setState(State::Stopping);
+    m_shell.stop();
+}
+
+void MergeRun::settle(const MergeOutcome &outcome)
+{
+    // The figures say where the copy ended, also when it was quicker than a poll.
+    if (isCopying())
+        m_estimate.update(double(m_copyClock.elapsed()) / 1000, m_shell.outputLines(), 0);
+    m_progressPoll.stop();
+    m_preview.abandon();
+    m_lock.unlock();
+    m_copyMs = m_copyClock.isValid() ? m_copyClock.elapsed() : 0;
+    m_copyClock.invalidate();
+    m_outcome = outcome;
+    setState(State::Ended);
+}
+
+void MergeRun::takeScan()
+{
+    if (const std::optional<MergeScan> counted = m_preview.counts(); counted && isCopying()) {
+        m_estimate.setTotals(counted->items(), counted->bytes);
+        pollProgress();
+    }
+    emit scanFinished();
+}
+
+void MergeRun::pollProgress()
+{
+    if (m_state != State::Copying)
+        return;
+    // cp's own lines pass through its write count as well; what is written into files is the rest.
+    const qint64 written = m_processes.bytesWritten() - m_shell.outputBytes();
+    m_estimate.update(double(m_copyClock.elapsed()) / 1000, m_shell.outputLines(), qMax<qint64>(0, written));
+    emit progressChanged();
+}
+
+void MergeRun::setState(State state)
+{
+    m_state = state;
+    emit stateChanged(state);
+}
