@@ -21,6 +21,14 @@ bool isNewer(const struct stat &a, const struct stat &b)
     return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
+// cp reads a file with fewer blocks than its size needs for its data alone and keeps the holes as holes; it tells
+// such files apart by the same test.
+qint64 dataSize(const struct stat &file)
+{
+    const qint64 allocated = qint64(file.st_blocks) * 512;
+    return file.st_blocks < file.st_size / 512 ? allocated : qint64(file.st_size);
+}
+
 bool isDotOrDotDot(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -169,7 +177,7 @@ void Walk::countFile(const struct stat &here, bool exists, const struct stat &th
         ++m_scan.replaced;
         m_scan.newerInDestination += isNewer(there, here);
         if (S_ISREG(there.st_mode))
-            m_scan.spaceNeeded -= blocks(there.st_size);
+            m_scan.spaceNeeded -= qint64(there.st_blocks) * 512;
     }
     if (S_ISLNK(here.st_mode)) {
         ++m_scan.links;
@@ -177,8 +185,10 @@ void Walk::countFile(const struct stat &here, bool exists, const struct stat &th
     }
     ++m_scan.files;
     if (S_ISREG(here.st_mode)) {
-        m_scan.bytes += here.st_size;
-        m_scan.spaceNeeded += blocks(here.st_size);
+        const qint64 data = dataSize(here);
+        m_scan.bytes += data;
+        m_scan.apparentBytes += here.st_size;
+        m_scan.spaceNeeded += blocks(data);
     }
 }
 

@@ -12,15 +12,19 @@ struct MergeScan
     qint64 files = 0;   // files cp will write, special files included
     qint64 folders = 0; // folders cp will create
     qint64 links = 0;
-    qint64 bytes = 0; // the size of the files cp will write
+    // What cp will write into those files, which the progress counts towards: the data, not the holes cp keeps.
+    qint64 bytes = 0;
+    qint64 apparentBytes = 0; // the same files' sizes as listed, holes included
     qint64 replaced = 0;
     qint64 newerInDestination = 0; // replaced files whose copy in the destination is the newer one
     qint64 kept = 0;               // existing files the rule leaves as they are
     qint64 clashes = 0;            // a folder and a non-folder of the same name: cp refuses these
     qint64 unreadableFolders = 0;
-    qint64 spaceNeeded = 0; // on the destination's file system, in whole blocks, less what replaced files free
-    qint64 spaceFree = -1;  // -1 when unknown
-    bool complete = false;  // false when the scan was stopped
+    // On the destination's file system, in whole blocks, less what replaced files free: a file with holes needs only
+    // the blocks that hold its data.
+    qint64 spaceNeeded = 0;
+    qint64 spaceFree = -1; // -1 when unknown
+    bool complete = false; // false when the scan was stopped
 
     qint64 items() const { return files + folders + links; }
     bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }

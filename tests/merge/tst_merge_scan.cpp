@@ -34,6 +34,28 @@ int openDescriptors()
     return entryCount("/proc/self/fd");
 }
 
+struct CpRun
+{
+    int exitCode = -1;
+    QByteArray printed;
+    QByteArray errors;
+};
+
+// cp as the merge runs it: every entry of the source but the top level's dot entries, into the destination.
+CpRun runCp(const QByteArray &source, const QByteArray &destination, const QStringList &options = {})
+{
+    QProcess cp;
+    cp.setWorkingDirectory(QFile::decodeName(source));
+    const QStringList entries =
+        QDir(QFile::decodeName(source)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    cp.start(QStringLiteral("cp"),
+             QStringList{QStringLiteral("-R"), QStringLiteral("-v")} + options +
+                 QStringList{QStringLiteral("-t"), QFile::decodeName(destination), QStringLiteral("--")} + entries);
+    if (!cp.waitForFinished(30000))
+        return {};
+    return {cp.exitCode(), cp.readAllStandardOutput(), cp.readAllStandardError()};
+}
+
 } // namespace
 
 class TestMergeScan : public QObject
@@ -48,12 +70,14 @@ private slots:
     void deepTreeKeepsFewFoldersOpen();
     void unreadableFolderIsCountedNotFatal();
     void notEnoughSpaceOnASmallFileSystem();
+    void sparseFileNeedsOnlyItsBlocks();
     void stopsWhenAsked_data();
     void stopsWhenAsked();
     void summaryWordsTheCounts_data();
     void summaryWordsTheCounts();
 
 private:
+    bool mountSmallFileSystem(const QByteArray &folder);
     QByteArray path(const char *name) const { return QFile::encodeName(m_root->filePath(QLatin1String(name))); }
     QTemporaryDir *m_root = nullptr;
     QByteArray m_mounted;
@@ -73,6 +97,15 @@ void TestMergeScan::cleanup()
     QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_root->path()});
     delete m_root;
     QLocale::setDefault(QLocale::c());
+}
+
+// 1 MiB of tmpfs on the folder, where the test may mount one.
+bool TestMergeScan::mountSmallFileSystem(const QByteArray &folder)
+{
+    if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=1m") != 0)
+        return false;
+    m_mounted = folder;
+    return true;
 }
 
 void TestMergeScan::countsWhatCpWillDo_data()
@@ -133,16 +166,9 @@ void TestMergeScan::countsWhatCpWillDo()
     QVERIFY(counted.fits());
 
     // cp names every item it writes: as many lines as counted items, and an error for each clash.
-    QProcess cp;
-    cp.setWorkingDirectory(QFile::decodeName(source));
-    const QStringList entries = QDir(QFile::decodeName(source)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    cp.start(QStringLiteral("cp"),
-             QStringList{QStringLiteral("-R"), QStringLiteral("-v")} + cpOptions +
-                 QStringList{QStringLiteral("-t"), QFile::decodeName(destination), QStringLiteral("--")} + entries);
-    QVERIFY(cp.waitForFinished(30000));
-    const QByteArray printed = cp.readAllStandardOutput();
-    QCOMPARE(printed.count('\n'), counted.items());
-    QCOMPARE(cp.readAllStandardError().count('\n'), counted.clashes);
+    const CpRun cp = runCp(source, destination, cpOptions);
+    QCOMPARE(cp.printed.count('\n'), counted.items());
+    QCOMPARE(cp.errors.count('\n'), counted.clashes);
 }
 
 void TestMergeScan::deepTreeKeepsFewFoldersOpen()
@@ -183,9 +209,8 @@ void TestMergeScan::unreadableFolderIsCountedNotFatal()
 void TestMergeScan::notEnoughSpaceOnASmallFileSystem()
 {
     QVERIFY(makeFolder(path("source")) && makeFolder(path("small")));
-    if (::mount("tmpfs", path("small").constData(), "tmpfs", 0, "size=1m") != 0)
+    if (!mountSmallFileSystem(path("small")))
         QSKIP("cannot mount a small tmpfs here: that needs root");
-    m_mounted = path("small");
     QVERIFY(writeFile(path("source/a"), QByteArray(700 * 1024, 'a')) &&
             writeFile(path("source/b"), QByteArray(700 * 1024, 'b')));
     QVERIFY(writeFile(path("small/b"), QByteArray(100 * 1024, 'o')));
@@ -203,6 +228,40 @@ void TestMergeScan::notEnoughSpaceOnASmallFileSystem()
 
     QVERIFY(::unlink(path("source/a").constData()) == 0);
     QVERIFY(scan(path("source"), path("small")).fits());
+}
+
+void TestMergeScan::sparseFileNeedsOnlyItsBlocks()
+{
+    // 8 GiB as listed, 4 bytes of data: cp keeps the holes, so the copy fits even in 1 MiB.
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    const QByteArray sparse = path("source/sparse");
+    QVERIFY(writeFile(sparse, "data") && ::truncate(sparse.constData(), 8LL << 30) == 0);
+    struct stat original;
+    QVERIFY(::stat(sparse.constData(), &original) == 0);
+    if (qint64(original.st_blocks) * 512 > 64 * 1024)
+        QSKIP("the temporary folder's file system does not keep holes");
+    const bool small = mountSmallFileSystem(path("destination"));
+
+    const MergeScan counted = scan(path("source"), path("destination"));
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.apparentBytes, 8LL << 30);
+    QCOMPARE(counted.bytes, qint64(original.st_blocks) * 512);
+    QVERIFY2(counted.spaceNeeded >= counted.bytes && counted.spaceNeeded <= 64 * 1024,
+             qPrintable(QString::number(counted.spaceNeeded)));
+    QVERIFY(counted.fits());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString text = mergeSummaryText(counted, ExistingFiles::Replace);
+    QVERIFY2(!text.contains(QStringLiteral("Not enough space")), qPrintable(text));
+
+    // The copy takes no more than the summary said, on the small file system too where root can mount one.
+    const CpRun cp = runCp(path("source"), path("destination"));
+    QVERIFY2(cp.exitCode == 0, cp.errors.constData());
+    struct stat copy;
+    QVERIFY(::stat(path("destination/sparse").constData(), &copy) == 0);
+    QCOMPARE(qint64(copy.st_size), 8LL << 30);
+    QVERIFY(qint64(copy.st_blocks) * 512 <= counted.spaceNeeded);
+    if (!small)
+        qInfo("copied into the temporary folder: a small tmpfs needs root");
 }
 
 void TestMergeScan::stopsWhenAsked_data()
