@@ -166,6 +166,13 @@
             <numerusform>%Ln Ordner können nicht gelesen werden.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%Ln file(s) cannot be read and will not be copied.</source>
+        <translation>
+            <numerusform>%Ln Datei kann nicht gelesen werden und wird nicht kopiert.</numerusform>
+            <numerusform>%Ln Dateien können nicht gelesen werden und werden nicht kopiert.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Not enough space: %1 needed, %2 free.</source>
         <translation>Nicht genug Platz: %1 nötig, %2 frei.</translation>

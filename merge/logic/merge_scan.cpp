@@ -58,7 +58,10 @@ public:
 private:
     void count(const char *name);
     void countFolder(const char *name, bool exists, const struct stat &there);
-    void countFile(const struct stat &here, bool exists, const struct stat &there);
+    void countFile(const char *name, const struct stat &here, bool exists, const struct stat &there);
+    bool mayReplace(const struct stat &here, const struct stat &there);
+    void countReplaced(const struct stat &here, const struct stat &there);
+    bool isReadable(const char *name, int mode) const;
     void descend(const char *name, bool exists);
     bool reopen(Level &level, std::size_t depth);
     void closeOldest();
@@ -144,7 +147,7 @@ void Walk::count(const char *name)
     if (S_ISDIR(here.st_mode))
         countFolder(name, exists, there);
     else
-        countFile(here, exists, there);
+        countFile(name, here, exists, there);
 }
 
 void Walk::countFolder(const char *name, bool exists, const struct stat &there)
@@ -161,24 +164,17 @@ void Walk::countFolder(const char *name, bool exists, const struct stat &there)
     descend(name, exists);
 }
 
-void Walk::countFile(const struct stat &here, bool exists, const struct stat &there)
+void Walk::countFile(const char *name, const struct stat &here, bool exists, const struct stat &there)
 {
-    if (exists) {
-        // cp asks the rule first: what it would not replace anyway, it leaves alone without complaint.
-        const bool sourceNewer = isNewer(here, there);
-        if (m_rule == ExistingFiles::Keep || (m_rule == ExistingFiles::ReplaceOlder && !sourceNewer)) {
-            ++m_scan.kept;
-            return;
-        }
-        if (S_ISDIR(there.st_mode)) {
-            ++m_scan.clashes;
-            return;
-        }
-        ++m_scan.replaced;
-        m_scan.newerInDestination += isNewer(there, here);
-        if (S_ISREG(there.st_mode))
-            m_scan.spaceNeeded -= qint64(there.st_blocks) * 512;
+    if (exists && !mayReplace(here, there))
+        return;
+    // cp opens the source before it touches the destination; special files and links it makes without reading.
+    if (S_ISREG(here.st_mode) && !isReadable(name, R_OK)) {
+        ++m_scan.unreadableFiles;
+        return;
     }
+    if (exists)
+        countReplaced(here, there);
     if (S_ISLNK(here.st_mode)) {
         ++m_scan.links;
         return;
@@ -192,8 +188,41 @@ void Walk::countFile(const struct stat &here, bool exists, const struct stat &th
     }
 }
 
+// cp asks the rule first: what it would not replace anyway, it leaves alone without complaint.
+bool Walk::mayReplace(const struct stat &here, const struct stat &there)
+{
+    if (m_rule == ExistingFiles::Keep || (m_rule == ExistingFiles::ReplaceOlder && !isNewer(here, there))) {
+        ++m_scan.kept;
+        return false;
+    }
+    if (S_ISDIR(there.st_mode)) {
+        ++m_scan.clashes;
+        return false;
+    }
+    return true;
+}
+
+void Walk::countReplaced(const struct stat &here, const struct stat &there)
+{
+    ++m_scan.replaced;
+    m_scan.newerInDestination += isNewer(there, here);
+    if (S_ISREG(there.st_mode))
+        m_scan.spaceNeeded -= qint64(there.st_blocks) * 512;
+}
+
+// Asks with the effective user's rights, as cp's own opens will: root reads a file of mode 000, others do not.
+bool Walk::isReadable(const char *name, int mode) const
+{
+    return ::faccessat(::dirfd(m_levels.back().dir), name, mode, AT_EACCESS) == 0;
+}
+
 void Walk::descend(const char *name, bool exists)
 {
+    // A folder that can be listed but not entered shows cp its names, yet nothing behind them.
+    if (!isReadable(name, R_OK | X_OK)) {
+        ++m_scan.unreadableFolders;
+        return;
+    }
     Level &parent = m_levels.back();
     const int folder = ::openat(::dirfd(parent.dir), name, kFolderFlags);
     DIR *dir = folder >= 0 ? ::fdopendir(folder) : nullptr;

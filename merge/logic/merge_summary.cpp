@@ -64,6 +64,9 @@ QString mergeSummaryText(const MergeScan &scan, ExistingFiles rule)
                                   n(scan.clashes));
     if (scan.unreadableFolders > 0)
         lines << MergeSummary::tr("%Ln folder(s) cannot be read.", nullptr, n(scan.unreadableFolders));
+    if (scan.unreadableFiles > 0)
+        lines << MergeSummary::tr("%Ln file(s) cannot be read and will not be copied.", nullptr,
+                                  n(scan.unreadableFiles));
     if (!scan.fits())
         lines << MergeSummary::tr("Not enough space: %1 needed, %2 free.")
                      .arg(size(scan.spaceNeeded), size(scan.spaceFree));

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +57,32 @@ CpRun runCp(const QByteArray &source, const QByteArray &destination, const QStri
     return {cp.exitCode(), cp.readAllStandardOutput(), cp.readAllStandardError()};
 }
 
+// Takes the test to an unprivileged user and back, so that a test run as root meets permissions as others do. The
+// tree is given to that user; the saved user stays root, so the way back is open.
+class UnprivilegedUser
+{
+public:
+    explicit UnprivilegedUser(const QString &tree)
+    {
+        m_active = QProcess::execute(QStringLiteral("chown"),
+                                     {QStringLiteral("-R"), QStringLiteral("65534:65534"), tree}) == 0 &&
+                   ::setresgid(kNobody, kNobody, 0) == 0 && ::setresuid(kNobody, kNobody, 0) == 0;
+    }
+    ~UnprivilegedUser()
+    {
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)
+            qFatal("cannot become root again");
+    }
+    UnprivilegedUser(const UnprivilegedUser &) = delete;
+    UnprivilegedUser &operator=(const UnprivilegedUser &) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_active = false;
+};
+
 } // namespace
 
 class TestMergeScan : public QObject
@@ -69,6 +96,8 @@ private slots:
     void countsWhatCpWillDo();
     void deepTreeKeepsFewFoldersOpen();
     void unreadableFolderIsCountedNotFatal();
+    void unreadableEntriesAreCounted_data();
+    void unreadableEntriesAreCounted();
     void notEnoughSpaceOnASmallFileSystem();
     void sparseFileNeedsOnlyItsBlocks();
     void stopsWhenAsked_data();
@@ -206,6 +235,51 @@ void TestMergeScan::unreadableFolderIsCountedNotFatal()
     QCOMPARE(counted.files, 1);
 }
 
+void TestMergeScan::unreadableEntriesAreCounted_data()
+{
+    QTest::addColumn<bool>("unprivileged");
+    QTest::newRow("as the test's user") << false;
+    QTest::newRow("as an unprivileged user") << true;
+}
+
+void TestMergeScan::unreadableEntriesAreCounted()
+{
+    QFETCH(bool, unprivileged);
+    if (unprivileged && ::geteuid() != 0)
+        QSKIP("the test's user is unprivileged already");
+    const QByteArray source = path("source");
+    QVERIFY(makeFolder(source) && makeFolder(path("destination")));
+    QVERIFY(makeFolder(source + "/listed") && writeFile(source + "/listed/one", "1") &&
+            writeFile(source + "/listed/two", "2"));
+    QVERIFY(makeFolder(source + "/closed") && writeFile(source + "/closed/three", "3"));
+    QVERIFY(writeFile(source + "/secret", "s") && writeFile(source + "/open", "o"));
+    QVERIFY(::chmod((source + "/listed").constData(), 0444) == 0 && ::chmod((source + "/closed").constData(), 0) == 0 &&
+            ::chmod((source + "/secret").constData(), 0) == 0);
+
+    std::optional<UnprivilegedUser> user;
+    if (unprivileged) {
+        user.emplace(m_root->path());
+        if (!user->isActive())
+            QSKIP("cannot become user 65534 here");
+    }
+    // Root reads and enters whatever the permissions say; the summary must say what cp will do for this user.
+    const bool privileged = ::geteuid() == 0;
+    const MergeScan counted = scan(source, path("destination"));
+    const CpRun cp = runCp(source, path("destination"));
+    user.reset();
+
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.folders, 2);
+    QCOMPARE(counted.files, privileged ? 5 : 1);
+    QCOMPARE(counted.unreadableFolders, privileged ? 0 : 2);
+    QCOMPARE(counted.unreadableFiles, privileged ? 0 : 1);
+    // cp names an unreadable file before it fails to open it, then says why: once for it, once for each name in the
+    // folder it cannot enter, once for the folder it cannot list.
+    QCOMPARE(cp.printed.count('\n'), counted.items() + counted.unreadableFiles);
+    QCOMPARE(cp.errors.count('\n'), privileged ? 0 : 4);
+    QCOMPARE(cp.errors.count("Permission denied"), cp.errors.count('\n'));
+}
+
 void TestMergeScan::notEnoughSpaceOnASmallFileSystem()
 {
     QVERIFY(makeFolder(path("source")) && makeFolder(path("small")));
@@ -311,6 +385,7 @@ void TestMergeScan::summaryWordsTheCounts_data()
     risky.newerInDestination = 4;
     risky.clashes = 2;
     risky.unreadableFolders = 1;
+    risky.unreadableFiles = 5;
     risky.spaceNeeded = 2 * 1024 * 1024;
     risky.spaceFree = 1024 * 1024;
     QTest::newRow("every warning, German digits")
@@ -320,6 +395,7 @@ void TestMergeScan::summaryWordsTheCounts_data()
                           "Warning: 4 newer file(s) in the destination will be overwritten by older ones.\n"
                           "2 item(s) will be refused: a folder and a file share the name.\n"
                           "1 folder(s) cannot be read.\n"
+                          "5 file(s) cannot be read and will not be copied.\n"
                           "Not enough space: 2,00 MiB needed, 1,00 MiB free.");
     MergeScan kept;
     kept.kept = 7;
