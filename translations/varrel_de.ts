@@ -173,6 +173,13 @@
             <numerusform>%Ln Dateien können nicht gelesen werden und werden nicht kopiert.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%Ln item(s) lie too deep for cp and will not be copied: their paths are too long.</source>
+        <translation>
+            <numerusform>%Ln Eintrag liegt zu tief für cp und wird nicht kopiert: Sein Pfad ist zu lang.</numerusform>
+            <numerusform>%Ln Einträge liegen zu tief für cp und werden nicht kopiert: Ihre Pfade sind zu lang.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Not enough space: %1 needed, %2 free.</source>
         <translation>Nicht genug Platz: %1 nötig, %2 frei.</translation>

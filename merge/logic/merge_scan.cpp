@@ -1,5 +1,7 @@
 #include "merge/logic/merge_scan.h"
 
+#include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,13 +36,23 @@ bool isDotOrDotDot(const char *name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// The copy gives cp the source's entries as "$src"/name, the source made absolute first.
+std::size_t pathLength(const QByteArray &source)
+{
+    if (source.startsWith('/'))
+        return std::size_t(source.size());
+    char here[PATH_MAX];
+    return (::getcwd(here, sizeof here) ? std::strlen(here) + 1 : 0) + std::size_t(source.size());
+}
+
 struct Level
 {
     DIR *dir = nullptr; // null while closed
     int destination = -1;
     bool inDestination = false; // the folder exists in the destination too
     QByteArray name;
-    long position = -1; // where to go on once reopened, or -1 for the start
+    long position = -1;         // where to go on once reopened, or -1 for the start
+    std::size_t pathLength = 0; // of the folder's path as cp gets it
 };
 
 class Walk
@@ -57,12 +69,12 @@ public:
 
 private:
     void count(const char *name);
-    void countFolder(const char *name, bool exists, const struct stat &there);
+    void countFolder(const char *name, bool exists, const struct stat &there, std::size_t pathLength);
     void countFile(const char *name, const struct stat &here, bool exists, const struct stat &there);
     bool mayReplace(const struct stat &here, const struct stat &there);
     void countReplaced(const struct stat &here, const struct stat &there);
     bool isReadable(const char *name, int mode) const;
-    void descend(const char *name, bool exists);
+    bool descend(const char *name, bool exists, std::size_t pathLength);
     bool reopen(Level &level, std::size_t depth);
     void closeOldest();
     void close(Level &level);
@@ -103,7 +115,7 @@ MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
         m_scan.complete = !m_stop;
         return m_scan;
     }
-    m_levels.push_back({nullptr, -1, m_destinationRoot >= 0, {}, -1});
+    m_levels.push_back({nullptr, -1, m_destinationRoot >= 0, {}, -1, pathLength(source)});
     if (!reopen(m_levels.back(), 0)) {
         m_scan.unreadableFolders = 1;
         m_levels.clear();
@@ -142,15 +154,24 @@ void Walk::count(const char *name)
     struct stat here;
     if (::fstatat(::dirfd(level.dir), name, &here, AT_SYMLINK_NOFOLLOW) != 0)
         return;
+    // cp names each source entry by its whole path, and the system takes none longer than PATH_MAX with its NUL. Its
+    // destination is named relative to the destination folder, so that path is always the shorter one.
+    const std::size_t length = level.pathLength + 1 + std::strlen(name);
+    if (length >= PATH_MAX) {
+        ++m_scan.tooDeep;
+        if (S_ISDIR(here.st_mode))
+            descend(name, false, length);
+        return;
+    }
     struct stat there;
     const bool exists = level.destination >= 0 && ::fstatat(level.destination, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
     if (S_ISDIR(here.st_mode))
-        countFolder(name, exists, there);
+        countFolder(name, exists, there, length);
     else
         countFile(name, here, exists, there);
 }
 
-void Walk::countFolder(const char *name, bool exists, const struct stat &there)
+void Walk::countFolder(const char *name, bool exists, const struct stat &there, std::size_t pathLength)
 {
     // cp looks at the destination without following links: a link to a folder is a clash as well.
     if (exists && !S_ISDIR(there.st_mode)) {
@@ -161,7 +182,9 @@ void Walk::countFolder(const char *name, bool exists, const struct stat &there)
         ++m_scan.folders;
         m_scan.spaceNeeded += m_block;
     }
-    descend(name, exists);
+    // A folder that can be listed but not entered shows cp its names, yet nothing behind them.
+    if (!isReadable(name, R_OK | X_OK) || !descend(name, exists, pathLength))
+        ++m_scan.unreadableFolders;
 }
 
 void Walk::countFile(const char *name, const struct stat &here, bool exists, const struct stat &there)
@@ -216,27 +239,22 @@ bool Walk::isReadable(const char *name, int mode) const
     return ::faccessat(::dirfd(m_levels.back().dir), name, mode, AT_EACCESS) == 0;
 }
 
-void Walk::descend(const char *name, bool exists)
+bool Walk::descend(const char *name, bool exists, std::size_t pathLength)
 {
-    // A folder that can be listed but not entered shows cp its names, yet nothing behind them.
-    if (!isReadable(name, R_OK | X_OK)) {
-        ++m_scan.unreadableFolders;
-        return;
-    }
     Level &parent = m_levels.back();
     const int folder = ::openat(::dirfd(parent.dir), name, kFolderFlags);
     DIR *dir = folder >= 0 ? ::fdopendir(folder) : nullptr;
     if (!dir) {
         if (folder >= 0)
             ::close(folder);
-        ++m_scan.unreadableFolders;
-        return;
+        return false;
     }
     const int destination = exists ? ::openat(parent.destination, name, kFolderFlags) : -1;
     if (m_open >= kOpenLevels)
         closeOldest();
-    m_levels.push_back({dir, destination, exists, QByteArray(name), -1});
+    m_levels.push_back({dir, destination, exists, QByteArray(name), -1, pathLength});
     ++m_open;
+    return true;
 }
 
 // Walks down from the roots by name, since every level above may be closed as well.

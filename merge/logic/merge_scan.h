@@ -19,8 +19,10 @@ struct MergeScan
     qint64 newerInDestination = 0; // replaced files whose copy in the destination is the newer one
     qint64 kept = 0;               // existing files the rule leaves as they are
     qint64 clashes = 0;            // a folder and a non-folder of the same name: cp refuses these
-    qint64 unreadableFolders = 0;  // cp creates them but cannot list or enter them: nothing in them is counted
+    qint64 unreadableFolders = 0;  // folders cp cannot list or enter: nothing in them is counted
     qint64 unreadableFiles = 0;    // files cp cannot open for reading, not counted in files
+    // Entries whose path is too long for cp to name, and all they hold; they are counted nowhere else.
+    qint64 tooDeep = 0;
     // On the destination's file system, in whole blocks, less what replaced files free: a file with holes needs only
     // the blocks that hold its data.
     qint64 spaceNeeded = 0;

@@ -67,6 +67,9 @@ QString mergeSummaryText(const MergeScan &scan, ExistingFiles rule)
     if (scan.unreadableFiles > 0)
         lines << MergeSummary::tr("%Ln file(s) cannot be read and will not be copied.", nullptr,
                                   n(scan.unreadableFiles));
+    if (scan.tooDeep > 0)
+        lines << MergeSummary::tr("%Ln item(s) lie too deep for cp and will not be copied: their paths are too long.",
+                                  nullptr, n(scan.tooDeep));
     if (!scan.fits())
         lines << MergeSummary::tr("Not enough space: %1 needed, %2 free.")
                      .arg(size(scan.spaceNeeded), size(scan.spaceFree));

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <climits>
 #include <fcntl.h>
 #include <optional>
 #include <sys/mount.h>
@@ -30,6 +31,12 @@ MergeScan scan(const QByteArray &source, const QByteArray &destination, Existing
     return scanMerge(source, destination, rule, stop);
 }
 
+bool writeFileAt(int folder, const QByteArray &name)
+{
+    const int file = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return file >= 0 && ::close(file) == 0;
+}
+
 int openDescriptors()
 {
     return entryCount("/proc/self/fd");
@@ -42,13 +49,15 @@ struct CpRun
     QByteArray errors;
 };
 
-// cp as the merge runs it: every entry of the source but the top level's dot entries, into the destination.
+// cp as the merge runs it: every entry of the source but the top level's dot entries, by its whole path, into the
+// destination.
 CpRun runCp(const QByteArray &source, const QByteArray &destination, const QStringList &options = {})
 {
     QProcess cp;
-    cp.setWorkingDirectory(QFile::decodeName(source));
-    const QStringList entries =
-        QDir(QFile::decodeName(source)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    QStringList entries;
+    const QDir folder(QFile::decodeName(source));
+    for (const QString &name : folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        entries << folder.filePath(name);
     cp.start(QStringLiteral("cp"),
              QStringList{QStringLiteral("-R"), QStringLiteral("-v")} + options +
                  QStringList{QStringLiteral("-t"), QFile::decodeName(destination), QStringLiteral("--")} + entries);
@@ -96,6 +105,7 @@ private slots:
     void countsWhatCpWillDo();
     void deepTreeKeepsFewFoldersOpen();
     void unreadableFolderIsCountedNotFatal();
+    void entriesTooDeepForCp();
     void unreadableEntriesAreCounted_data();
     void unreadableEntriesAreCounted();
     void notEnoughSpaceOnASmallFileSystem();
@@ -124,6 +134,8 @@ void TestMergeScan::cleanup()
         ::umount2(m_mounted.constData(), MNT_DETACH);
     m_mounted.clear();
     QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_root->path()});
+    // rm goes down folder by folder, so it removes paths too long for QDir as well.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_root->path()});
     delete m_root;
     QLocale::setDefault(QLocale::c());
 }
@@ -280,6 +292,46 @@ void TestMergeScan::unreadableEntriesAreCounted()
     QCOMPARE(cp.errors.count("Permission denied"), cp.errors.count('\n'));
 }
 
+void TestMergeScan::entriesTooDeepForCp()
+{
+    // Folders of long names down to where a name of room bytes still makes a path cp can take, a byte short of
+    // PATH_MAX with its NUL.
+    QByteArray folder = path("source");
+    QVERIFY(makeFolder(folder) && makeFolder(path("destination")));
+    const auto room = [&folder] { return PATH_MAX - 1 - (folder.size() + 1); };
+    int chain = 0;
+    while (room() > 250) {
+        folder += '/' + QByteArray(200, 'n');
+        QVERIFY(makeFolder(folder));
+        ++chain;
+    }
+    QVERIFY(writeFile(folder + '/' + QByteArray(room(), 'x'), "reached"));
+    const int deepest = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(deepest >= 0);
+    const QByteArray beyond(room() + 1, 'y');
+    const bool made = writeFileAt(deepest, beyond) && ::mkdirat(deepest, beyond + 'y', 0755) == 0;
+    const int further = ::openat(deepest, beyond + 'y', O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool filled = further >= 0 && writeFileAt(further, "a") && writeFileAt(further, "b");
+    ::close(further);
+    ::close(deepest);
+    QVERIFY(made && filled);
+
+    const MergeScan counted = scan(path("source"), path("destination"));
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.folders, chain);
+    QCOMPARE(counted.files, 1);
+    QCOMPARE(counted.tooDeep, 4);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString text = mergeSummaryText(counted, ExistingFiles::Replace);
+    QVERIFY2(text.contains(QStringLiteral("4 item(s) lie too deep for cp and will not be copied")), qPrintable(text));
+
+    // cp copies what was counted and stops at the first name too long on each way down.
+    const CpRun cp = runCp(path("source"), path("destination"));
+    QCOMPARE(cp.printed.count('\n'), counted.items());
+    QCOMPARE(cp.errors.count('\n'), 2);
+    QCOMPARE(cp.errors.count("File name too long"), 2);
+}
+
 void TestMergeScan::notEnoughSpaceOnASmallFileSystem()
 {
     QVERIFY(makeFolder(path("source")) && makeFolder(path("small")));
@@ -386,6 +438,7 @@ void TestMergeScan::summaryWordsTheCounts_data()
     risky.clashes = 2;
     risky.unreadableFolders = 1;
     risky.unreadableFiles = 5;
+    risky.tooDeep = 2100;
     risky.spaceNeeded = 2 * 1024 * 1024;
     risky.spaceFree = 1024 * 1024;
     QTest::newRow("every warning, German digits")
@@ -396,6 +449,7 @@ void TestMergeScan::summaryWordsTheCounts_data()
                           "2 item(s) will be refused: a folder and a file share the name.\n"
                           "1 folder(s) cannot be read.\n"
                           "5 file(s) cannot be read and will not be copied.\n"
+                          "2.100 item(s) lie too deep for cp and will not be copied: their paths are too long.\n"
                           "Not enough space: 2,00 MiB needed, 1,00 MiB free.");
     MergeScan kept;
     kept.kept = 7;
