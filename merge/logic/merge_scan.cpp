@@ -191,9 +191,11 @@ void Walk::countFile(const char *name, const struct stat &here, bool exists, con
 {
     if (exists && !mayReplace(here, there))
         return;
-    // cp opens the source before it touches the destination; special files and links it makes without reading.
+    // Special files and links cp makes without reading. It removes what the destination has before it opens the
+    // source, so an unreadable file costs the destination its own.
     if (S_ISREG(here.st_mode) && !isReadable(name, R_OK)) {
         ++m_scan.unreadableFiles;
+        m_scan.removedNotReplaced += exists;
         return;
     }
     if (exists)
@@ -225,11 +227,16 @@ bool Walk::mayReplace(const struct stat &here, const struct stat &there)
     return true;
 }
 
+// cp removes the destination's entry first, so a link goes and is never written through, and blocks come free only
+// where no other hard link keeps them.
 void Walk::countReplaced(const struct stat &here, const struct stat &there)
 {
-    ++m_scan.replaced;
+    if (S_ISLNK(there.st_mode))
+        ++m_scan.linksReplaced;
+    else
+        ++m_scan.replaced;
     m_scan.newerInDestination += isNewer(there, here);
-    if (S_ISREG(there.st_mode))
+    if (there.st_nlink == 1)
         m_scan.spaceNeeded -= qint64(there.st_blocks) * 512;
 }
 

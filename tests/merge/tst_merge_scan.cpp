@@ -45,12 +45,13 @@ int openDescriptors()
 struct CpRun
 {
     int exitCode = -1;
-    QByteArray printed;
+    int named = 0;   // lines that name a copy
+    int removed = 0; // lines that name what cp removed from the destination first
     QByteArray errors;
 };
 
 // cp as the merge runs it: every entry of the source but the top level's dot entries, by its whole path, into the
-// destination.
+// destination, removing what is in the way rather than writing through it.
 CpRun runCp(const QByteArray &source, const QByteArray &destination, const QStringList &options = {})
 {
     QProcess cp;
@@ -59,11 +60,19 @@ CpRun runCp(const QByteArray &source, const QByteArray &destination, const QStri
     for (const QString &name : folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         entries << folder.filePath(name);
     cp.start(QStringLiteral("cp"),
-             QStringList{QStringLiteral("-R"), QStringLiteral("-v")} + options +
+             QStringList{QStringLiteral("-R"), QStringLiteral("-v"), QStringLiteral("--remove-destination")} + options +
                  QStringList{QStringLiteral("-t"), QFile::decodeName(destination), QStringLiteral("--")} + entries);
     if (!cp.waitForFinished(30000))
         return {};
-    return {cp.exitCode(), cp.readAllStandardOutput(), cp.readAllStandardError()};
+    CpRun run{cp.exitCode(), 0, 0, cp.readAllStandardError()};
+    const QByteArray printed = cp.readAllStandardOutput();
+    for (const QByteArray &line : printed.split('\n')) {
+        if (line.startsWith("removed '"))
+            ++run.removed;
+        else if (!line.isEmpty())
+            ++run.named;
+    }
+    return run;
 }
 
 // Takes the test to an unprivileged user and back, so that a test run as root meets permissions as others do. The
@@ -106,10 +115,14 @@ private slots:
     void deepTreeKeepsFewFoldersOpen();
     void unreadableFolderIsCountedNotFatal();
     void entriesTooDeepForCp();
+    void linksInTheDestinationAreReplaced_data();
+    void linksInTheDestinationAreReplaced();
     void unreadableEntriesAreCounted_data();
     void unreadableEntriesAreCounted();
     void notEnoughSpaceOnASmallFileSystem();
     void sparseFileNeedsOnlyItsBlocks();
+    void replacedFileFreesItsBlocks_data();
+    void replacedFileFreesItsBlocks();
     void stopsWhenAsked_data();
     void stopsWhenAsked();
     void summaryWordsTheCounts_data();
@@ -206,9 +219,11 @@ void TestMergeScan::countsWhatCpWillDo()
     QVERIFY(counted.spaceFree > 0);
     QVERIFY(counted.fits());
 
-    // cp names every item it writes: as many lines as counted items, and an error for each clash.
+    // cp names every item it writes and every file it removes for one: as many lines as counted, and an error for
+    // each clash.
     const CpRun cp = runCp(source, destination, cpOptions);
-    QCOMPARE(cp.printed.count('\n'), counted.items());
+    QCOMPARE(cp.named, counted.items());
+    QCOMPARE(cp.removed, counted.replaced);
     QCOMPARE(cp.errors.count('\n'), counted.clashes);
 }
 
@@ -265,6 +280,7 @@ void TestMergeScan::unreadableEntriesAreCounted()
             writeFile(source + "/listed/two", "2"));
     QVERIFY(makeFolder(source + "/closed") && writeFile(source + "/closed/three", "3"));
     QVERIFY(writeFile(source + "/secret", "s") && writeFile(source + "/open", "o"));
+    QVERIFY(writeFile(path("destination/secret"), "the destination's own"));
     QVERIFY(::chmod((source + "/listed").constData(), 0444) == 0 && ::chmod((source + "/closed").constData(), 0) == 0 &&
             ::chmod((source + "/secret").constData(), 0) == 0);
 
@@ -285,9 +301,13 @@ void TestMergeScan::unreadableEntriesAreCounted()
     QCOMPARE(counted.files, privileged ? 5 : 1);
     QCOMPARE(counted.unreadableFolders, privileged ? 0 : 2);
     QCOMPARE(counted.unreadableFiles, privileged ? 0 : 1);
-    // cp names an unreadable file before it fails to open it, then says why: once for it, once for each name in the
-    // folder it cannot enter, once for the folder it cannot list.
-    QCOMPARE(cp.printed.count('\n'), counted.items() + counted.unreadableFiles);
+    QCOMPARE(counted.replaced, privileged ? 1 : 0);
+    QCOMPARE(counted.removedNotReplaced, privileged ? 0 : 1);
+    // cp removes the destination's file and names the unreadable one before it fails to open it, then says why:
+    // once for it, once for each name in the folder it cannot enter, once for the folder it cannot list.
+    QCOMPARE(cp.named, counted.items() + counted.unreadableFiles);
+    QCOMPARE(cp.removed, counted.replaced + counted.removedNotReplaced);
+    QCOMPARE(pathExists(path("destination/secret")), privileged);
     QCOMPARE(cp.errors.count('\n'), privileged ? 0 : 4);
     QCOMPARE(cp.errors.count("Permission denied"), cp.errors.count('\n'));
 }
@@ -327,9 +347,69 @@ void TestMergeScan::entriesTooDeepForCp()
 
     // cp copies what was counted and stops at the first name too long on each way down.
     const CpRun cp = runCp(path("source"), path("destination"));
-    QCOMPARE(cp.printed.count('\n'), counted.items());
+    QCOMPARE(cp.named, counted.items());
     QCOMPARE(cp.errors.count('\n'), 2);
     QCOMPARE(cp.errors.count("File name too long"), 2);
+}
+
+void TestMergeScan::linksInTheDestinationAreReplaced_data()
+{
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<QStringList>("cpOptions");
+    QTest::addColumn<int>("linksReplaced");
+    QTest::addColumn<int>("newerInDestination");
+    QTest::addColumn<int>("kept");
+    // The link named "newer" is newer than its source, though what it points to is older.
+    QTest::newRow("replace") << ExistingFiles::Replace << QStringList() << 4 << 1 << 0;
+    QTest::newRow("replace older") << ExistingFiles::ReplaceOlder << QStringList{QStringLiteral("-u")} << 3 << 0 << 1;
+    QTest::newRow("keep") << ExistingFiles::Keep << QStringList{QStringLiteral("-n")} << 0 << 0 << 4;
+}
+
+void TestMergeScan::linksInTheDestinationAreReplaced()
+{
+    QFETCH(ExistingFiles, rule);
+    QFETCH(QStringList, cpOptions);
+    const QByteArray source = path("source");
+    const QByteArray destination = path("destination");
+    const QByteArray outside = path("outside");
+    QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(outside) && makeFolder(outside + "/folder"));
+    QVERIFY(writeFile(outside + "/target", "outside") && writeFile(destination + "/inside", "inside"));
+    QVERIFY(setModified(outside + "/target", 500000000));
+    const QList<QByteArray> links{"outward", "inward", "dangling", "newer"};
+    const QList<QByteArray> targets{outside + "/target", "inside", "nowhere", outside + "/target"};
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        QVERIFY(writeFile(source + '/' + links[i], "new") && setModified(source + '/' + links[i], 1000000000));
+        QVERIFY(::symlink(targets[i].constData(), (destination + '/' + links[i]).constData()) == 0);
+        QVERIFY(setModified(destination + '/' + links[i], links[i] == "newer" ? 1500000000 : 800000000));
+    }
+    // cp will not put a folder where the destination has a link, even to a folder.
+    QVERIFY(makeFolder(source + "/folder") && writeFile(source + "/folder/in", "in"));
+    QVERIFY(::symlink((outside + "/folder").constData(), (destination + "/folder").constData()) == 0);
+
+    const MergeScan counted = scan(source, destination, rule);
+    QVERIFY(counted.complete);
+    QTEST(int(counted.linksReplaced), "linksReplaced");
+    QTEST(int(counted.newerInDestination), "newerInDestination");
+    QTEST(int(counted.kept), "kept");
+    QCOMPARE(counted.replaced, 0);
+    QCOMPARE(counted.clashes, 1);
+    QCOMPARE(counted.files, counted.linksReplaced);
+
+    const CpRun cp = runCp(source, destination, cpOptions);
+    QCOMPARE(cp.named, counted.items());
+    QCOMPARE(cp.removed, counted.linksReplaced);
+    QCOMPARE(cp.errors.count('\n'), counted.clashes);
+    // What the links pointed to is untouched, and each link is a file now or still a link.
+    QCOMPARE(readFile(outside + "/target"), QByteArray("outside"));
+    QCOMPARE(readFile(destination + "/inside"), QByteArray("inside"));
+    QCOMPARE(entryCount(outside + "/folder"), 0);
+    int files = 0;
+    for (const QByteArray &link : links) {
+        struct stat status;
+        QVERIFY(::lstat((destination + '/' + link).constData(), &status) == 0);
+        files += S_ISREG(status.st_mode);
+    }
+    QCOMPARE(files, counted.linksReplaced);
 }
 
 void TestMergeScan::notEnoughSpaceOnASmallFileSystem()
@@ -390,6 +470,30 @@ void TestMergeScan::sparseFileNeedsOnlyItsBlocks()
         qInfo("copied into the temporary folder: a small tmpfs needs root");
 }
 
+void TestMergeScan::replacedFileFreesItsBlocks_data()
+{
+    QTest::addColumn<bool>("hardLinked");
+    QTest::newRow("its only name") << false;
+    QTest::newRow("one of two hard links") << true;
+}
+
+void TestMergeScan::replacedFileFreesItsBlocks()
+{
+    // cp removes the file it replaces; its blocks stay taken while another name holds them.
+    QFETCH(bool, hardLinked);
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    const QByteArray content(64 * 1024, 'c');
+    QVERIFY(writeFile(path("source/file"), content) && writeFile(path("destination/file"), content));
+    if (hardLinked)
+        QVERIFY(::link(path("destination/file").constData(), path("destination/other").constData()) == 0);
+    const MergeScan counted = scan(path("source"), path("destination"));
+    QCOMPARE(counted.replaced, 1);
+    if (hardLinked)
+        QVERIFY(counted.spaceNeeded >= content.size());
+    else
+        QCOMPARE(counted.spaceNeeded, 0);
+}
+
 void TestMergeScan::stopsWhenAsked_data()
 {
     QTest::addColumn<bool>("before");
@@ -434,10 +538,12 @@ void TestMergeScan::summaryWordsTheCounts_data()
     MergeScan risky = plain;
     risky.links = 3;
     risky.replaced = 1200;
+    risky.linksReplaced = 6;
     risky.newerInDestination = 4;
     risky.clashes = 2;
     risky.unreadableFolders = 1;
     risky.unreadableFiles = 5;
+    risky.removedNotReplaced = 1;
     risky.tooDeep = 2100;
     risky.spaceNeeded = 2 * 1024 * 1024;
     risky.spaceFree = 1024 * 1024;
@@ -445,10 +551,13 @@ void TestMergeScan::summaryWordsTheCounts_data()
         << QStringLiteral("de_DE") << risky << ExistingFiles::Replace
         << QStringLiteral("To copy: 12.345 file(s) (3,00 MiB), 210 new folder(s), 3 link(s).\n"
                           "1.200 file(s) in the destination will be replaced.\n"
+                          "6 link(s) in the destination will be replaced, not what they point to.\n"
                           "Warning: 4 newer file(s) in the destination will be overwritten by older ones.\n"
                           "2 item(s) will be refused: a folder and a file share the name.\n"
                           "1 folder(s) cannot be read.\n"
                           "5 file(s) cannot be read and will not be copied.\n"
+                          "Warning: 1 file(s) in the destination will be removed and not replaced, as their source "
+                          "cannot be read.\n"
                           "2.100 item(s) lie too deep for cp and will not be copied: their paths are too long.\n"
                           "Not enough space: 2,00 MiB needed, 1,00 MiB free.");
     MergeScan kept;
