@@ -1,5 +1,6 @@
 #include "merge/logic/merge_scan.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
@@ -11,10 +12,13 @@
 
 namespace {
 
-// Each open level holds two descriptors; deeper trees close their oldest levels and reopen them on the way back.
+// Each open level holds up to two descriptors. Deeper trees close their shallowest levels and, coming back up, open
+// each again through ".." of the level below: a few opens per folder however deep the tree, and few descriptors taken
+// from a program that has other uses for them.
 constexpr std::size_t kOpenLevels = 64;
 constexpr int kPartialEvery = 1024;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kRootFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC; // the chosen folders may be links to folders
 
 bool isNewer(const struct stat &a, const struct stat &b)
 {
@@ -45,14 +49,43 @@ std::size_t pathLength(const QByteArray &source)
     return (::getcwd(here, sizeof here) ? std::strlen(here) + 1 : 0) + std::size_t(source.size());
 }
 
+// A folder as the system knows it, to recognise it when opened again by another way.
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Identity identity(int folder)
+{
+    struct stat status;
+    if (folder < 0 || ::fstat(folder, &status) != 0)
+        return {};
+    return {status.st_dev, status.st_ino};
+}
+
+bool isSame(int folder, const Identity &known)
+{
+    const Identity found = identity(folder);
+    return found.inode != 0 && found.device == known.device && found.inode == known.inode;
+}
+
+void closeIfOpen(int folder)
+{
+    if (folder >= 0)
+        ::close(folder);
+}
+
 struct Level
 {
-    DIR *dir = nullptr; // null while closed
-    int destination = -1;
-    bool inDestination = false; // the folder exists in the destination too
+    DIR *dir = nullptr;   // null while closed
+    int destination = -1; // -1 while closed, or when the destination has no such folder
+    bool inDestination = false;
     QByteArray name;
-    long position = -1;         // where to go on once reopened, or -1 for the start
+    long position = -1;         // where to go on once reopened
     std::size_t pathLength = 0; // of the folder's path as cp gets it
+    Identity source;
+    Identity destinationFolder; // empty when there was none to open
 };
 
 class Walk
@@ -75,8 +108,12 @@ private:
     void countReplaced(const struct stat &here, const struct stat &there);
     bool isReadable(const char *name, int mode) const;
     bool descend(const char *name, bool exists, std::size_t pathLength);
-    bool reopen(Level &level, std::size_t depth);
-    void closeOldest();
+    bool push(int folder, int destination, bool inDestination, const char *name, std::size_t pathLength);
+    void leave();
+    bool reopen(Level &level, int folder, int destination);
+    bool reopenByName(std::size_t index);
+    int openFolder(int at, const char *name);
+    bool closeOldest();
     void close(Level &level);
     qint64 blocks(qint64 size) const { return (size + m_block - 1) / m_block * m_block; }
 
@@ -85,8 +122,8 @@ private:
     const std::function<void(const MergeScan &)> &m_partial;
     MergeScan m_scan;
     std::vector<Level> m_levels;
-    int m_sourceRoot = -1;
-    int m_destinationRoot = -1;
+    QByteArray m_source;
+    QByteArray m_destination;
     std::size_t m_open = 0;
     qint64 m_block = 4096;
 };
@@ -95,10 +132,6 @@ Walk::~Walk()
 {
     for (Level &level : m_levels)
         close(level);
-    if (m_sourceRoot >= 0)
-        ::close(m_sourceRoot);
-    if (m_destinationRoot >= 0)
-        ::close(m_destinationRoot);
 }
 
 MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
@@ -108,30 +141,22 @@ MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
         m_scan.spaceFree = qint64(space.f_bavail) * qint64(space.f_frsize);
         m_block = space.f_frsize > 0 ? qint64(space.f_frsize) : m_block;
     }
-    m_sourceRoot = ::open(source.constData(), kFolderFlags & ~O_NOFOLLOW);
-    m_destinationRoot = ::open(destination.constData(), kFolderFlags & ~O_NOFOLLOW);
-    if (m_sourceRoot < 0) {
+    m_source = source;
+    m_destination = destination;
+    const int destinationRoot = ::open(destination.constData(), kRootFlags);
+    if (!push(::open(source.constData(), kRootFlags), destinationRoot, destinationRoot >= 0, "", pathLength(source)))
         m_scan.unreadableFolders = 1;
-        m_scan.complete = !m_stop;
-        return m_scan;
-    }
-    m_levels.push_back({nullptr, -1, m_destinationRoot >= 0, {}, -1, pathLength(source)});
-    if (!reopen(m_levels.back(), 0)) {
-        m_scan.unreadableFolders = 1;
-        m_levels.clear();
-    }
     int sincePartial = 0;
     while (!m_levels.empty() && !m_stop.load(std::memory_order_relaxed)) {
         Level &level = m_levels.back();
-        if (!level.dir && !reopen(level, m_levels.size() - 1)) {
+        if (!level.dir && !reopenByName(m_levels.size() - 1)) {
             ++m_scan.unreadableFolders;
             m_levels.pop_back();
             continue;
         }
         const dirent *entry = ::readdir(level.dir);
         if (!entry) {
-            close(level);
-            m_levels.pop_back();
+            leave();
             continue;
         }
         count(entry->d_name);
@@ -248,63 +273,114 @@ bool Walk::isReadable(const char *name, int mode) const
 
 bool Walk::descend(const char *name, bool exists, std::size_t pathLength)
 {
-    Level &parent = m_levels.back();
-    const int folder = ::openat(::dirfd(parent.dir), name, kFolderFlags);
+    const int folder = openFolder(::dirfd(m_levels.back().dir), name);
+    if (folder < 0)
+        return false;
+    const int destination = exists ? openFolder(m_levels.back().destination, name) : -1;
+    return push(folder, destination, exists, name, pathLength);
+}
+
+// Takes the descriptors over, whatever comes of it.
+bool Walk::push(int folder, int destination, bool inDestination, const char *name, std::size_t pathLength)
+{
     DIR *dir = folder >= 0 ? ::fdopendir(folder) : nullptr;
     if (!dir) {
-        if (folder >= 0)
-            ::close(folder);
+        closeIfOpen(folder);
+        closeIfOpen(destination);
         return false;
     }
-    const int destination = exists ? ::openat(parent.destination, name, kFolderFlags) : -1;
     if (m_open >= kOpenLevels)
         closeOldest();
-    m_levels.push_back({dir, destination, exists, QByteArray(name), -1, pathLength});
+    m_levels.push_back(
+        {dir, destination, inDestination, QByteArray(name), -1, pathLength, identity(folder), identity(destination)});
     ++m_open;
     return true;
 }
 
-// Walks down from the roots by name, since every level above may be closed as well.
-bool Walk::reopen(Level &level, std::size_t depth)
+// The deepest level is done. A closed parent is opened again through its "..", while it is still open.
+void Walk::leave()
 {
-    int folder = ::dup(m_sourceRoot);
-    int destination = level.inDestination ? ::dup(m_destinationRoot) : -1;
-    for (std::size_t step = 1; step <= depth && folder >= 0; ++step) {
-        const QByteArray &name = m_levels[step].name;
-        const int next = ::openat(folder, name.constData(), kFolderFlags);
-        ::close(folder);
-        folder = next;
-        if (destination >= 0) {
-            const int nextDestination =
-                m_levels[step].inDestination ? ::openat(destination, name.constData(), kFolderFlags) : -1;
-            ::close(destination);
-            destination = nextDestination;
-        }
+    Level done = std::move(m_levels.back());
+    m_levels.pop_back();
+    if (!m_levels.empty() && !m_levels.back().dir) {
+        Level &parent = m_levels.back();
+        const int destination =
+            parent.destinationFolder.inode != 0 && done.destination >= 0 ? openFolder(done.destination, "..") : -1;
+        reopen(parent, openFolder(::dirfd(done.dir), ".."), destination);
     }
-    level.dir = folder >= 0 ? ::fdopendir(folder) : nullptr;
-    if (!level.dir) {
-        if (folder >= 0)
-            ::close(folder);
-        if (destination >= 0)
-            ::close(destination);
+    close(done);
+}
+
+// Takes the descriptors over; they must lead to the very folders the level had, or it stays closed.
+bool Walk::reopen(Level &level, int folder, int destination)
+{
+    const bool found = isSame(folder, level.source) &&
+                       (level.destinationFolder.inode == 0 || isSame(destination, level.destinationFolder));
+    DIR *dir = found ? ::fdopendir(folder) : nullptr;
+    if (!dir) {
+        closeIfOpen(folder);
+        closeIfOpen(destination);
         return false;
     }
-    if (level.position >= 0)
-        ::seekdir(level.dir, level.position);
+    ::seekdir(dir, level.position);
+    level.dir = dir;
     level.destination = destination;
     ++m_open;
     return true;
 }
 
-void Walk::closeOldest()
+// Where ".." led elsewhere, a folder above was moved while counting: the names lead down from the nearest level that
+// is still open, or from the roots.
+bool Walk::reopenByName(std::size_t index)
 {
-    for (Level &level : m_levels) {
-        if (level.dir) {
+    std::size_t from = index;
+    while (from > 0 && !m_levels[from - 1].dir)
+        --from;
+    int folder = -1;
+    int destination = -1;
+    if (from > 0) {
+        const Level &above = m_levels[from - 1];
+        folder = ::dup(::dirfd(above.dir));
+        destination = above.destination >= 0 ? ::dup(above.destination) : -1;
+    } else {
+        folder = ::open(m_source.constData(), kRootFlags);
+        destination = m_levels[0].inDestination ? ::open(m_destination.constData(), kRootFlags) : -1;
+    }
+    for (std::size_t step = qMax<std::size_t>(from, 1); step <= index; ++step) {
+        const Level &level = m_levels[step];
+        const int next = folder >= 0 ? openFolder(folder, level.name.constData()) : -1;
+        const int nextDestination =
+            destination >= 0 && level.inDestination ? openFolder(destination, level.name.constData()) : -1;
+        closeIfOpen(folder);
+        closeIfOpen(destination);
+        folder = next;
+        destination = nextDestination;
+    }
+    return reopen(m_levels[index], folder, destination);
+}
+
+// The rest of the program holds descriptors too: when they run out, one of the scan's own is given back first.
+int Walk::openFolder(int at, const char *name)
+{
+    int folder = ::openat(at, name, kFolderFlags);
+    while (folder < 0 && (errno == EMFILE || errno == ENFILE) && closeOldest())
+        folder = ::openat(at, name, kFolderFlags);
+    return folder;
+}
+
+// Closes the shallowest open level. Spared are the deepest, which is being read, and the last level with a destination
+// folder below which there is none: ".." could not lead back to that folder.
+bool Walk::closeOldest()
+{
+    for (std::size_t i = 0; i + 1 < m_levels.size(); ++i) {
+        Level &level = m_levels[i];
+        if (level.dir && !(level.destination >= 0 && m_levels[i + 1].destination < 0)) {
             level.position = ::telldir(level.dir);
             close(level);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void Walk::close(Level &level)
@@ -313,8 +389,7 @@ void Walk::close(Level &level)
         ::closedir(level.dir);
         --m_open;
     }
-    if (level.destination >= 0)
-        ::close(level.destination);
+    closeIfOpen(level.destination);
     level.dir = nullptr;
     level.destination = -1;
 }

@@ -7,15 +7,45 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(ExistingFiles)
 Q_DECLARE_METATYPE(MergeScan)
+
+namespace {
+
+std::atomic_int folderOpens{0};
+
+} // namespace
+
+// Every openat of this program comes through here on its way to the C library's, so that a test can count how often
+// the scan opens a folder: its work, without timing it.
+extern "C" int openat(int at, const char *name, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    using Open = int (*)(int, const char *, int, ...);
+    static const auto next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "openat"));
+    if (flags & O_DIRECTORY)
+        ++folderOpens;
+    return next(at, name, flags, mode);
+}
 
 namespace {
 
@@ -37,10 +67,71 @@ bool writeFileAt(int folder, const QByteArray &name)
     return file >= 0 && ::close(file) == 0;
 }
 
+// Folders named d, each in the one before, below root: levels in all, root the first. They are made one from the
+// next, as their whole paths soon grow too long to name. With files a and z on every level, if asked.
+bool makeChain(const QByteArray &root, int levels, bool withFiles)
+{
+    int folder = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool made = folder >= 0;
+    for (int level = 0; made && level < levels; ++level) {
+        made = !withFiles || (writeFileAt(folder, "a") && writeFileAt(folder, "z"));
+        if (made && level + 1 < levels) {
+            made = ::mkdirat(folder, "d", 0755) == 0;
+            const int next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(folder);
+            folder = next;
+            made = made && folder >= 0;
+        }
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return made;
+}
+
 int openDescriptors()
 {
     return entryCount("/proc/self/fd");
 }
+
+int highestDescriptor()
+{
+    const QStringList numbers = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System);
+    int highest = 0;
+    for (const QString &number : numbers)
+        highest = qMax(highest, number.toInt());
+    return highest;
+}
+
+// Takes all descriptors but a few, as a busy program might, and gives them back at the end.
+class FewDescriptorsLeft
+{
+public:
+    explicit FewDescriptorsLeft(int left)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_usual);
+        struct rlimit few = m_usual;
+        few.rlim_cur = rlim_t(highestDescriptor() + 64);
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        for (int taken; (taken = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(taken);
+        for (; left > 0 && !m_taken.empty(); --left) {
+            ::close(m_taken.back());
+            m_taken.pop_back();
+        }
+    }
+    ~FewDescriptorsLeft()
+    {
+        for (const int taken : m_taken)
+            ::close(taken);
+        ::setrlimit(RLIMIT_NOFILE, &m_usual);
+    }
+    FewDescriptorsLeft(const FewDescriptorsLeft &) = delete;
+    FewDescriptorsLeft &operator=(const FewDescriptorsLeft &) = delete;
+
+private:
+    struct rlimit m_usual;
+    std::vector<int> m_taken;
+};
 
 struct CpRun
 {
@@ -113,6 +204,9 @@ private slots:
     void countsWhatCpWillDo_data();
     void countsWhatCpWillDo();
     void deepTreeKeepsFewFoldersOpen();
+    void deepTreeOpensEachFolderAFewTimes();
+    void deepTreeWithFewDescriptorsLeft();
+    void folderMovedWhileCounting();
     void unreadableFolderIsCountedNotFatal();
     void entriesTooDeepForCp();
     void linksInTheDestinationAreReplaced_data();
@@ -246,6 +340,82 @@ void TestMergeScan::deepTreeKeepsFewFoldersOpen()
     QCOMPARE(counted.files, 2 * depth);
     QCOMPARE(counted.folders, depth);
     QCOMPARE(counted.unreadableFolders, 0);
+}
+
+void TestMergeScan::deepTreeOpensEachFolderAFewTimes()
+{
+    // Far deeper than the scan keeps open and than cp reaches, the first hundred levels in the destination as well.
+    const int levels = 3000;
+    const int shared = 100;
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    QVERIFY(makeChain(path("source"), levels, false) && makeChain(path("destination"), shared + 1, false));
+    const int before = openDescriptors();
+    folderOpens = 0;
+    const MergeScan counted = scan(path("source"), path("destination"));
+    const int opens = folderOpens;
+    QCOMPARE(openDescriptors(), before);
+    QVERIFY(counted.complete);
+    // Each folder counted once.
+    QCOMPARE(counted.folders + shared + counted.tooDeep, levels - 1);
+    QVERIFY(counted.tooDeep > 0 && counted.folders > 0);
+    QCOMPARE(counted.unreadableFolders, 0);
+    // Opened on the way down and once more on the way back up, not again for each level above.
+    QVERIFY2(opens <= 2 * (levels + shared), qPrintable(QString::number(opens)));
+}
+
+void TestMergeScan::deepTreeWithFewDescriptorsLeft()
+{
+    // The rest of the program may leave the scan far fewer descriptors than it would keep open.
+    const int levels = 150;
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    QVERIFY(makeChain(path("source"), levels, true) && makeChain(path("destination"), levels / 2, false));
+    const MergeScan plenty = scan(path("source"), path("destination"));
+    const int before = openDescriptors();
+    std::optional<FewDescriptorsLeft> few{std::in_place, 5};
+    const MergeScan counted = scan(path("source"), path("destination"));
+    few.reset();
+    QCOMPARE(openDescriptors(), before);
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.files, 2 * levels);
+    QCOMPARE(counted.unreadableFolders, 0);
+    QCOMPARE(counted.folders, plenty.folders);
+    QCOMPARE(counted.files, plenty.files);
+}
+
+void TestMergeScan::folderMovedWhileCounting()
+{
+    // A folder moved out from under the scan no longer leads back up to where it was; the scan finds its way by name.
+    const int levels = 150;
+    const int moved = 40;
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    QByteArray folder = path("source");
+    for (int level = 0; level < levels; ++level) {
+        for (char file = '0'; file <= '9'; ++file)
+            QVERIFY(writeFile(folder + "/f" + file, {}));
+        if (level + 1 < levels) {
+            folder += "/d";
+            QVERIFY(makeFolder(folder));
+        }
+    }
+    const QByteArray movedFolder = path("source") + QByteArray("/d").repeated(moved);
+    bool renamed = false;
+    const std::atomic_bool stop{false};
+    const int before = openDescriptors();
+    // The first partial count comes some ninety levels down, past the folder to move.
+    const MergeScan counted =
+        scanMerge(path("source"), path("destination"), ExistingFiles::Replace, stop, [&](const MergeScan &) {
+            if (!renamed)
+                renamed = std::rename(movedFolder.constData(), path("source/moved").constData()) == 0;
+        });
+    QVERIFY(renamed);
+    QCOMPARE(openDescriptors(), before);
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.unreadableFolders, 0);
+    // Nothing is lost; what moved may be met again under its new name, as the top level is read on.
+    const int again = (levels - moved) * 10;
+    QVERIFY2(counted.files == levels * 10 || counted.files == levels * 10 + again,
+             qPrintable(QString::number(counted.files)));
+    QCOMPARE(counted.folders, levels - 1 + (counted.files > levels * 10 ? levels - moved : 0));
 }
 
 void TestMergeScan::unreadableFolderIsCountedNotFatal()
