@@ -139,6 +139,13 @@
         <translation>Keine Datei im Ziel wird ersetzt.</translation>
     </message>
     <message numerus="yes">
+        <source>%Ln link(s) in the destination will be replaced, not what they point to.</source>
+        <translation>
+            <numerusform>%Ln Verknüpfung im Ziel wird ersetzt, nicht das, worauf sie zeigt.</numerusform>
+            <numerusform>%Ln Verknüpfungen im Ziel werden ersetzt, nicht das, worauf sie zeigen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Rule: %1 (%Ln file(s) left as they are).</source>
         <translation>
             <numerusform>Regel: %1 (%Ln Datei bleibt, wie sie ist).</numerusform>
@@ -164,6 +171,27 @@
         <translation>
             <numerusform>%Ln Ordner kann nicht gelesen werden.</numerusform>
             <numerusform>%Ln Ordner können nicht gelesen werden.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) cannot be read and will not be copied.</source>
+        <translation>
+            <numerusform>%Ln Datei kann nicht gelesen werden und wird nicht kopiert.</numerusform>
+            <numerusform>%Ln Dateien können nicht gelesen werden und werden nicht kopiert.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Warning: %Ln file(s) in the destination will be removed and not replaced, as their source cannot be read.</source>
+        <translation>
+            <numerusform>Achtung: %Ln Datei im Ziel wird entfernt und nicht ersetzt, da ihre Quelle nicht gelesen werden kann.</numerusform>
+            <numerusform>Achtung: %Ln Dateien im Ziel werden entfernt und nicht ersetzt, da ihre Quellen nicht gelesen werden können.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln item(s) lie too deep for cp and will not be copied: their paths are too long.</source>
+        <translation>
+            <numerusform>%Ln Eintrag liegt zu tief für cp und wird nicht kopiert: Sein Pfad ist zu lang.</numerusform>
+            <numerusform>%Ln Einträge liegen zu tief für cp und werden nicht kopiert: Ihre Pfade sind zu lang.</numerusform>
         </translation>
     </message>
     <message>

@@ -1,5 +1,8 @@
 #include "merge/logic/merge_scan.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +12,13 @@
 
 namespace {
 
-// Each open level holds two descriptors; deeper trees close their oldest levels and reopen them on the way back.
+// Each open level holds up to two descriptors. Deeper trees close their shallowest levels and, coming back up, open
+// each again through ".." of the level below: a few opens per folder however deep the tree, and few descriptors taken
+// from a program that has other uses for them.
 constexpr std::size_t kOpenLevels = 64;
 constexpr int kPartialEvery = 1024;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kRootFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC; // the chosen folders may be links to folders
 
 bool isNewer(const struct stat &a, const struct stat &b)
 {
@@ -21,18 +27,65 @@ bool isNewer(const struct stat &a, const struct stat &b)
     return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
+// cp reads a file with fewer blocks than its size needs for its data alone and keeps the holes as holes; it tells
+// such files apart by the same test.
+qint64 dataSize(const struct stat &file)
+{
+    const qint64 allocated = qint64(file.st_blocks) * 512;
+    return file.st_blocks < file.st_size / 512 ? allocated : qint64(file.st_size);
+}
+
 bool isDotOrDotDot(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+// The copy gives cp the source's entries as "$src"/name, the source made absolute first.
+std::size_t pathLength(const QByteArray &source)
+{
+    if (source.startsWith('/'))
+        return std::size_t(source.size());
+    char here[PATH_MAX];
+    return (::getcwd(here, sizeof here) ? std::strlen(here) + 1 : 0) + std::size_t(source.size());
+}
+
+// A folder as the system knows it, to recognise it when opened again by another way.
+struct Identity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+Identity identity(int folder)
+{
+    struct stat status;
+    if (folder < 0 || ::fstat(folder, &status) != 0)
+        return {};
+    return {status.st_dev, status.st_ino};
+}
+
+bool isSame(int folder, const Identity &known)
+{
+    const Identity found = identity(folder);
+    return found.inode != 0 && found.device == known.device && found.inode == known.inode;
+}
+
+void closeIfOpen(int folder)
+{
+    if (folder >= 0)
+        ::close(folder);
+}
+
 struct Level
 {
-    DIR *dir = nullptr; // null while closed
-    int destination = -1;
-    bool inDestination = false; // the folder exists in the destination too
+    DIR *dir = nullptr;   // null while closed
+    int destination = -1; // -1 while closed, or when the destination has no such folder
+    bool inDestination = false;
     QByteArray name;
-    long position = -1; // where to go on once reopened, or -1 for the start
+    long position = -1;         // where to go on once reopened
+    std::size_t pathLength = 0; // of the folder's path as cp gets it
+    Identity source;
+    Identity destinationFolder; // empty when there was none to open
 };
 
 class Walk
@@ -49,11 +102,18 @@ public:
 
 private:
     void count(const char *name);
-    void countFolder(const char *name, bool exists, const struct stat &there);
-    void countFile(const struct stat &here, bool exists, const struct stat &there);
-    void descend(const char *name, bool exists);
-    bool reopen(Level &level, std::size_t depth);
-    void closeOldest();
+    void countFolder(const char *name, bool exists, const struct stat &there, std::size_t pathLength);
+    void countFile(const char *name, const struct stat &here, bool exists, const struct stat &there);
+    bool mayReplace(const struct stat &here, const struct stat &there);
+    void countReplaced(const struct stat &here, const struct stat &there);
+    bool isReadable(const char *name, int mode) const;
+    bool descend(const char *name, bool exists, std::size_t pathLength);
+    bool push(int folder, int destination, bool inDestination, const char *name, std::size_t pathLength);
+    void leave();
+    bool reopen(Level &level, int folder, int destination);
+    bool reopenByName(std::size_t index);
+    int openFolder(int at, const char *name);
+    bool closeOldest();
     void close(Level &level);
     qint64 blocks(qint64 size) const { return (size + m_block - 1) / m_block * m_block; }
 
@@ -62,8 +122,8 @@ private:
     const std::function<void(const MergeScan &)> &m_partial;
     MergeScan m_scan;
     std::vector<Level> m_levels;
-    int m_sourceRoot = -1;
-    int m_destinationRoot = -1;
+    QByteArray m_source;
+    QByteArray m_destination;
     std::size_t m_open = 0;
     qint64 m_block = 4096;
 };
@@ -72,10 +132,6 @@ Walk::~Walk()
 {
     for (Level &level : m_levels)
         close(level);
-    if (m_sourceRoot >= 0)
-        ::close(m_sourceRoot);
-    if (m_destinationRoot >= 0)
-        ::close(m_destinationRoot);
 }
 
 MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
@@ -85,30 +141,22 @@ MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
         m_scan.spaceFree = qint64(space.f_bavail) * qint64(space.f_frsize);
         m_block = space.f_frsize > 0 ? qint64(space.f_frsize) : m_block;
     }
-    m_sourceRoot = ::open(source.constData(), kFolderFlags & ~O_NOFOLLOW);
-    m_destinationRoot = ::open(destination.constData(), kFolderFlags & ~O_NOFOLLOW);
-    if (m_sourceRoot < 0) {
+    m_source = source;
+    m_destination = destination;
+    const int destinationRoot = ::open(destination.constData(), kRootFlags);
+    if (!push(::open(source.constData(), kRootFlags), destinationRoot, destinationRoot >= 0, "", pathLength(source)))
         m_scan.unreadableFolders = 1;
-        m_scan.complete = !m_stop;
-        return m_scan;
-    }
-    m_levels.push_back({nullptr, -1, m_destinationRoot >= 0, {}, -1});
-    if (!reopen(m_levels.back(), 0)) {
-        m_scan.unreadableFolders = 1;
-        m_levels.clear();
-    }
     int sincePartial = 0;
     while (!m_levels.empty() && !m_stop.load(std::memory_order_relaxed)) {
         Level &level = m_levels.back();
-        if (!level.dir && !reopen(level, m_levels.size() - 1)) {
+        if (!level.dir && !reopenByName(m_levels.size() - 1)) {
             ++m_scan.unreadableFolders;
             m_levels.pop_back();
             continue;
         }
         const dirent *entry = ::readdir(level.dir);
         if (!entry) {
-            close(level);
-            m_levels.pop_back();
+            leave();
             continue;
         }
         count(entry->d_name);
@@ -131,15 +179,24 @@ void Walk::count(const char *name)
     struct stat here;
     if (::fstatat(::dirfd(level.dir), name, &here, AT_SYMLINK_NOFOLLOW) != 0)
         return;
+    // cp names each source entry by its whole path, and the system takes none longer than PATH_MAX with its NUL. Its
+    // destination is named relative to the destination folder, so that path is always the shorter one.
+    const std::size_t length = level.pathLength + 1 + std::strlen(name);
+    if (length >= PATH_MAX) {
+        ++m_scan.tooDeep;
+        if (S_ISDIR(here.st_mode))
+            descend(name, false, length);
+        return;
+    }
     struct stat there;
     const bool exists = level.destination >= 0 && ::fstatat(level.destination, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
     if (S_ISDIR(here.st_mode))
-        countFolder(name, exists, there);
+        countFolder(name, exists, there, length);
     else
-        countFile(here, exists, there);
+        countFile(name, here, exists, there);
 }
 
-void Walk::countFolder(const char *name, bool exists, const struct stat &there)
+void Walk::countFolder(const char *name, bool exists, const struct stat &there, std::size_t pathLength)
 {
     // cp looks at the destination without following links: a link to a folder is a clash as well.
     if (exists && !S_ISDIR(there.st_mode)) {
@@ -150,97 +207,180 @@ void Walk::countFolder(const char *name, bool exists, const struct stat &there)
         ++m_scan.folders;
         m_scan.spaceNeeded += m_block;
     }
-    descend(name, exists);
+    // A folder that can be listed but not entered shows cp its names, yet nothing behind them.
+    if (!isReadable(name, R_OK | X_OK) || !descend(name, exists, pathLength))
+        ++m_scan.unreadableFolders;
 }
 
-void Walk::countFile(const struct stat &here, bool exists, const struct stat &there)
+void Walk::countFile(const char *name, const struct stat &here, bool exists, const struct stat &there)
 {
-    if (exists) {
-        // cp asks the rule first: what it would not replace anyway, it leaves alone without complaint.
-        const bool sourceNewer = isNewer(here, there);
-        if (m_rule == ExistingFiles::Keep || (m_rule == ExistingFiles::ReplaceOlder && !sourceNewer)) {
-            ++m_scan.kept;
-            return;
-        }
-        if (S_ISDIR(there.st_mode)) {
-            ++m_scan.clashes;
-            return;
-        }
-        ++m_scan.replaced;
-        m_scan.newerInDestination += isNewer(there, here);
-        if (S_ISREG(there.st_mode))
-            m_scan.spaceNeeded -= blocks(there.st_size);
+    if (exists && !mayReplace(here, there))
+        return;
+    // Special files and links cp makes without reading. It removes what the destination has before it opens the
+    // source, so an unreadable file costs the destination its own.
+    if (S_ISREG(here.st_mode) && !isReadable(name, R_OK)) {
+        ++m_scan.unreadableFiles;
+        m_scan.removedNotReplaced += exists;
+        return;
     }
+    if (exists)
+        countReplaced(here, there);
     if (S_ISLNK(here.st_mode)) {
         ++m_scan.links;
         return;
     }
     ++m_scan.files;
     if (S_ISREG(here.st_mode)) {
-        m_scan.bytes += here.st_size;
-        m_scan.spaceNeeded += blocks(here.st_size);
+        const qint64 data = dataSize(here);
+        m_scan.bytes += data;
+        m_scan.apparentBytes += here.st_size;
+        m_scan.spaceNeeded += blocks(data);
     }
 }
 
-void Walk::descend(const char *name, bool exists)
+// cp asks the rule first: what it would not replace anyway, it leaves alone without complaint.
+bool Walk::mayReplace(const struct stat &here, const struct stat &there)
 {
-    Level &parent = m_levels.back();
-    const int folder = ::openat(::dirfd(parent.dir), name, kFolderFlags);
-    DIR *dir = folder >= 0 ? ::fdopendir(folder) : nullptr;
-    if (!dir) {
-        if (folder >= 0)
-            ::close(folder);
-        ++m_scan.unreadableFolders;
-        return;
-    }
-    const int destination = exists ? ::openat(parent.destination, name, kFolderFlags) : -1;
-    if (m_open >= kOpenLevels)
-        closeOldest();
-    m_levels.push_back({dir, destination, exists, QByteArray(name), -1});
-    ++m_open;
-}
-
-// Walks down from the roots by name, since every level above may be closed as well.
-bool Walk::reopen(Level &level, std::size_t depth)
-{
-    int folder = ::dup(m_sourceRoot);
-    int destination = level.inDestination ? ::dup(m_destinationRoot) : -1;
-    for (std::size_t step = 1; step <= depth && folder >= 0; ++step) {
-        const QByteArray &name = m_levels[step].name;
-        const int next = ::openat(folder, name.constData(), kFolderFlags);
-        ::close(folder);
-        folder = next;
-        if (destination >= 0) {
-            const int nextDestination =
-                m_levels[step].inDestination ? ::openat(destination, name.constData(), kFolderFlags) : -1;
-            ::close(destination);
-            destination = nextDestination;
-        }
-    }
-    level.dir = folder >= 0 ? ::fdopendir(folder) : nullptr;
-    if (!level.dir) {
-        if (folder >= 0)
-            ::close(folder);
-        if (destination >= 0)
-            ::close(destination);
+    if (m_rule == ExistingFiles::Keep || (m_rule == ExistingFiles::ReplaceOlder && !isNewer(here, there))) {
+        ++m_scan.kept;
         return false;
     }
-    if (level.position >= 0)
-        ::seekdir(level.dir, level.position);
+    if (S_ISDIR(there.st_mode)) {
+        ++m_scan.clashes;
+        return false;
+    }
+    return true;
+}
+
+// cp removes the destination's entry first, so a link goes and is never written through, and blocks come free only
+// where no other hard link keeps them.
+void Walk::countReplaced(const struct stat &here, const struct stat &there)
+{
+    if (S_ISLNK(there.st_mode))
+        ++m_scan.linksReplaced;
+    else
+        ++m_scan.replaced;
+    m_scan.newerInDestination += isNewer(there, here);
+    if (there.st_nlink == 1)
+        m_scan.spaceNeeded -= qint64(there.st_blocks) * 512;
+}
+
+// Asks with the effective user's rights, as cp's own opens will: root reads a file of mode 000, others do not.
+bool Walk::isReadable(const char *name, int mode) const
+{
+    return ::faccessat(::dirfd(m_levels.back().dir), name, mode, AT_EACCESS) == 0;
+}
+
+bool Walk::descend(const char *name, bool exists, std::size_t pathLength)
+{
+    const int folder = openFolder(::dirfd(m_levels.back().dir), name);
+    if (folder < 0)
+        return false;
+    const int destination = exists ? openFolder(m_levels.back().destination, name) : -1;
+    return push(folder, destination, exists, name, pathLength);
+}
+
+// Takes the descriptors over, whatever comes of it.
+bool Walk::push(int folder, int destination, bool inDestination, const char *name, std::size_t pathLength)
+{
+    DIR *dir = folder >= 0 ? ::fdopendir(folder) : nullptr;
+    if (!dir) {
+        closeIfOpen(folder);
+        closeIfOpen(destination);
+        return false;
+    }
+    if (m_open >= kOpenLevels)
+        closeOldest();
+    m_levels.push_back(
+        {dir, destination, inDestination, QByteArray(name), -1, pathLength, identity(folder), identity(destination)});
+    ++m_open;
+    return true;
+}
+
+// The deepest level is done. A closed parent is opened again through its "..", while it is still open.
+void Walk::leave()
+{
+    Level done = std::move(m_levels.back());
+    m_levels.pop_back();
+    if (!m_levels.empty() && !m_levels.back().dir) {
+        Level &parent = m_levels.back();
+        const int destination =
+            parent.destinationFolder.inode != 0 && done.destination >= 0 ? openFolder(done.destination, "..") : -1;
+        reopen(parent, openFolder(::dirfd(done.dir), ".."), destination);
+    }
+    close(done);
+}
+
+// Takes the descriptors over; they must lead to the very folders the level had, or it stays closed.
+bool Walk::reopen(Level &level, int folder, int destination)
+{
+    const bool found = isSame(folder, level.source) &&
+                       (level.destinationFolder.inode == 0 || isSame(destination, level.destinationFolder));
+    DIR *dir = found ? ::fdopendir(folder) : nullptr;
+    if (!dir) {
+        closeIfOpen(folder);
+        closeIfOpen(destination);
+        return false;
+    }
+    ::seekdir(dir, level.position);
+    level.dir = dir;
     level.destination = destination;
     ++m_open;
     return true;
 }
 
-void Walk::closeOldest()
+// Where ".." led elsewhere, a folder above was moved while counting: the names lead down from the nearest level that
+// is still open, or from the roots.
+bool Walk::reopenByName(std::size_t index)
 {
-    for (Level &level : m_levels) {
-        if (level.dir) {
+    std::size_t from = index;
+    while (from > 0 && !m_levels[from - 1].dir)
+        --from;
+    int folder = -1;
+    int destination = -1;
+    if (from > 0) {
+        const Level &above = m_levels[from - 1];
+        folder = ::dup(::dirfd(above.dir));
+        destination = above.destination >= 0 ? ::dup(above.destination) : -1;
+    } else {
+        folder = ::open(m_source.constData(), kRootFlags);
+        destination = m_levels[0].inDestination ? ::open(m_destination.constData(), kRootFlags) : -1;
+    }
+    for (std::size_t step = qMax<std::size_t>(from, 1); step <= index; ++step) {
+        const Level &level = m_levels[step];
+        const int next = folder >= 0 ? openFolder(folder, level.name.constData()) : -1;
+        const int nextDestination =
+            destination >= 0 && level.inDestination ? openFolder(destination, level.name.constData()) : -1;
+        closeIfOpen(folder);
+        closeIfOpen(destination);
+        folder = next;
+        destination = nextDestination;
+    }
+    return reopen(m_levels[index], folder, destination);
+}
+
+// The rest of the program holds descriptors too: when they run out, one of the scan's own is given back first.
+int Walk::openFolder(int at, const char *name)
+{
+    int folder = ::openat(at, name, kFolderFlags);
+    while (folder < 0 && (errno == EMFILE || errno == ENFILE) && closeOldest())
+        folder = ::openat(at, name, kFolderFlags);
+    return folder;
+}
+
+// Closes the shallowest open level. Spared are the deepest, which is being read, and the last level with a destination
+// folder below which there is none: ".." could not lead back to that folder.
+bool Walk::closeOldest()
+{
+    for (std::size_t i = 0; i + 1 < m_levels.size(); ++i) {
+        Level &level = m_levels[i];
+        if (level.dir && !(level.destination >= 0 && m_levels[i + 1].destination < 0)) {
             level.position = ::telldir(level.dir);
             close(level);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void Walk::close(Level &level)
@@ -249,8 +389,7 @@ void Walk::close(Level &level)
         ::closedir(level.dir);
         --m_open;
     }
-    if (level.destination >= 0)
-        ::close(level.destination);
+    closeIfOpen(level.destination);
     level.dir = nullptr;
     level.destination = -1;
 }

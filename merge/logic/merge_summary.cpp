@@ -37,6 +37,49 @@ QString whatIsCopied(const MergeScan &scan)
     return MergeSummary::tr("To copy: %1.").arg(parts.join(QStringLiteral(", ")));
 }
 
+QStringList whatIsReplaced(const MergeScan &scan, ExistingFiles rule)
+{
+    QStringList lines;
+    if (scan.replaced > 0)
+        lines << MergeSummary::tr("%Ln file(s) in the destination will be replaced.", nullptr, n(scan.replaced));
+    else
+        lines << MergeSummary::tr("No file in the destination will be replaced.");
+    if (scan.linksReplaced > 0)
+        lines << MergeSummary::tr("%Ln link(s) in the destination will be replaced, not what they point to.", nullptr,
+                                  n(scan.linksReplaced));
+    if (rule != ExistingFiles::Replace)
+        lines << MergeSummary::tr("Rule: %1 (%Ln file(s) left as they are).", nullptr, n(scan.kept))
+                     .arg(existingFilesName(rule));
+    if (scan.newerInDestination > 0)
+        lines << MergeSummary::tr("Warning: %Ln newer file(s) in the destination will be overwritten by older ones.",
+                                  nullptr, n(scan.newerInDestination));
+    return lines;
+}
+
+QStringList whatGoesWrong(const MergeScan &scan)
+{
+    QStringList lines;
+    if (scan.clashes > 0)
+        lines << MergeSummary::tr("%Ln item(s) will be refused: a folder and a file share the name.", nullptr,
+                                  n(scan.clashes));
+    if (scan.unreadableFolders > 0)
+        lines << MergeSummary::tr("%Ln folder(s) cannot be read.", nullptr, n(scan.unreadableFolders));
+    if (scan.unreadableFiles > 0)
+        lines << MergeSummary::tr("%Ln file(s) cannot be read and will not be copied.", nullptr,
+                                  n(scan.unreadableFiles));
+    if (scan.removedNotReplaced > 0)
+        lines << MergeSummary::tr("Warning: %Ln file(s) in the destination will be removed and not replaced, as their "
+                                  "source cannot be read.",
+                                  nullptr, n(scan.removedNotReplaced));
+    if (scan.tooDeep > 0)
+        lines << MergeSummary::tr("%Ln item(s) lie too deep for cp and will not be copied: their paths are too long.",
+                                  nullptr, n(scan.tooDeep));
+    if (!scan.fits())
+        lines << MergeSummary::tr("Not enough space: %1 needed, %2 free.")
+                     .arg(size(scan.spaceNeeded), size(scan.spaceFree));
+    return lines;
+}
+
 } // namespace
 
 QString countingText(qint64 itemsSoFar)
@@ -48,24 +91,5 @@ QString countingText(qint64 itemsSoFar)
 
 QString mergeSummaryText(const MergeScan &scan, ExistingFiles rule)
 {
-    QStringList lines{whatIsCopied(scan)};
-    if (scan.replaced > 0)
-        lines << MergeSummary::tr("%Ln file(s) in the destination will be replaced.", nullptr, n(scan.replaced));
-    else
-        lines << MergeSummary::tr("No file in the destination will be replaced.");
-    if (rule != ExistingFiles::Replace)
-        lines << MergeSummary::tr("Rule: %1 (%Ln file(s) left as they are).", nullptr, n(scan.kept))
-                     .arg(existingFilesName(rule));
-    if (scan.newerInDestination > 0)
-        lines << MergeSummary::tr("Warning: %Ln newer file(s) in the destination will be overwritten by older ones.",
-                                  nullptr, n(scan.newerInDestination));
-    if (scan.clashes > 0)
-        lines << MergeSummary::tr("%Ln item(s) will be refused: a folder and a file share the name.", nullptr,
-                                  n(scan.clashes));
-    if (scan.unreadableFolders > 0)
-        lines << MergeSummary::tr("%Ln folder(s) cannot be read.", nullptr, n(scan.unreadableFolders));
-    if (!scan.fits())
-        lines << MergeSummary::tr("Not enough space: %1 needed, %2 free.")
-                     .arg(size(scan.spaceNeeded), size(scan.spaceFree));
-    return lines.join(QLatin1Char('\n'));
+    return (QStringList{whatIsCopied(scan)} + whatIsReplaced(scan, rule) + whatGoesWrong(scan)).join(QLatin1Char('\n'));
 }

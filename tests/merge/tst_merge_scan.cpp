@@ -7,13 +7,45 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(ExistingFiles)
 Q_DECLARE_METATYPE(MergeScan)
+
+namespace {
+
+std::atomic_int folderOpens{0};
+
+} // namespace
+
+// Every openat of this program comes through here on its way to the C library's, so that a test can count how often
+// the scan opens a folder: its work, without timing it.
+extern "C" int openat(int at, const char *name, int flags, ...)
+{
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    using Open = int (*)(int, const char *, int, ...);
+    static const auto next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "openat"));
+    if (flags & O_DIRECTORY)
+        ++folderOpens;
+    return next(at, name, flags, mode);
+}
 
 namespace {
 
@@ -29,10 +61,136 @@ MergeScan scan(const QByteArray &source, const QByteArray &destination, Existing
     return scanMerge(source, destination, rule, stop);
 }
 
+bool writeFileAt(int folder, const QByteArray &name)
+{
+    const int file = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    return file >= 0 && ::close(file) == 0;
+}
+
+// Folders named d, each in the one before, below root: levels in all, root the first. They are made one from the
+// next, as their whole paths soon grow too long to name. With files a and z on every level, if asked.
+bool makeChain(const QByteArray &root, int levels, bool withFiles)
+{
+    int folder = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool made = folder >= 0;
+    for (int level = 0; made && level < levels; ++level) {
+        made = !withFiles || (writeFileAt(folder, "a") && writeFileAt(folder, "z"));
+        if (made && level + 1 < levels) {
+            made = ::mkdirat(folder, "d", 0755) == 0;
+            const int next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(folder);
+            folder = next;
+            made = made && folder >= 0;
+        }
+    }
+    if (folder >= 0)
+        ::close(folder);
+    return made;
+}
+
 int openDescriptors()
 {
     return entryCount("/proc/self/fd");
 }
+
+int highestDescriptor()
+{
+    const QStringList numbers = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System);
+    int highest = 0;
+    for (const QString &number : numbers)
+        highest = qMax(highest, number.toInt());
+    return highest;
+}
+
+// Takes all descriptors but a few, as a busy program might, and gives them back at the end.
+class FewDescriptorsLeft
+{
+public:
+    explicit FewDescriptorsLeft(int left)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_usual);
+        struct rlimit few = m_usual;
+        few.rlim_cur = rlim_t(highestDescriptor() + 64);
+        ::setrlimit(RLIMIT_NOFILE, &few);
+        for (int taken; (taken = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.push_back(taken);
+        for (; left > 0 && !m_taken.empty(); --left) {
+            ::close(m_taken.back());
+            m_taken.pop_back();
+        }
+    }
+    ~FewDescriptorsLeft()
+    {
+        for (const int taken : m_taken)
+            ::close(taken);
+        ::setrlimit(RLIMIT_NOFILE, &m_usual);
+    }
+    FewDescriptorsLeft(const FewDescriptorsLeft &) = delete;
+    FewDescriptorsLeft &operator=(const FewDescriptorsLeft &) = delete;
+
+private:
+    struct rlimit m_usual;
+    std::vector<int> m_taken;
+};
+
+struct CpRun
+{
+    int exitCode = -1;
+    int named = 0;   // lines that name a copy
+    int removed = 0; // lines that name what cp removed from the destination first
+    QByteArray errors;
+};
+
+// cp as the merge runs it: every entry of the source but the top level's dot entries, by its whole path, into the
+// destination, removing what is in the way rather than writing through it.
+CpRun runCp(const QByteArray &source, const QByteArray &destination, const QStringList &options = {})
+{
+    QProcess cp;
+    QStringList entries;
+    const QDir folder(QFile::decodeName(source));
+    for (const QString &name : folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        entries << folder.filePath(name);
+    cp.start(QStringLiteral("cp"),
+             QStringList{QStringLiteral("-R"), QStringLiteral("-v"), QStringLiteral("--remove-destination")} + options +
+                 QStringList{QStringLiteral("-t"), QFile::decodeName(destination), QStringLiteral("--")} + entries);
+    if (!cp.waitForFinished(30000))
+        return {};
+    CpRun run{cp.exitCode(), 0, 0, cp.readAllStandardError()};
+    const QByteArray printed = cp.readAllStandardOutput();
+    for (const QByteArray &line : printed.split('\n')) {
+        if (line.startsWith("removed '"))
+            ++run.removed;
+        else if (!line.isEmpty())
+            ++run.named;
+    }
+    return run;
+}
+
+// Takes the test to an unprivileged user and back, so that a test run as root meets permissions as others do. The
+// tree is given to that user; the saved user stays root, so the way back is open.
+class UnprivilegedUser
+{
+public:
+    explicit UnprivilegedUser(const QString &tree)
+    {
+        m_active = QProcess::execute(QStringLiteral("chown"),
+                                     {QStringLiteral("-R"), QStringLiteral("65534:65534"), tree}) == 0 &&
+                   ::setresgid(kNobody, kNobody, 0) == 0 && ::setresuid(kNobody, kNobody, 0) == 0;
+    }
+    ~UnprivilegedUser()
+    {
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)
+            qFatal("cannot become root again");
+    }
+    UnprivilegedUser(const UnprivilegedUser &) = delete;
+    UnprivilegedUser &operator=(const UnprivilegedUser &) = delete;
+
+    bool isActive() const { return m_active; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool m_active = false;
+};
 
 } // namespace
 
@@ -46,14 +204,26 @@ private slots:
     void countsWhatCpWillDo_data();
     void countsWhatCpWillDo();
     void deepTreeKeepsFewFoldersOpen();
+    void deepTreeOpensEachFolderAFewTimes();
+    void deepTreeWithFewDescriptorsLeft();
+    void folderMovedWhileCounting();
     void unreadableFolderIsCountedNotFatal();
+    void entriesTooDeepForCp();
+    void linksInTheDestinationAreReplaced_data();
+    void linksInTheDestinationAreReplaced();
+    void unreadableEntriesAreCounted_data();
+    void unreadableEntriesAreCounted();
     void notEnoughSpaceOnASmallFileSystem();
+    void sparseFileNeedsOnlyItsBlocks();
+    void replacedFileFreesItsBlocks_data();
+    void replacedFileFreesItsBlocks();
     void stopsWhenAsked_data();
     void stopsWhenAsked();
     void summaryWordsTheCounts_data();
     void summaryWordsTheCounts();
 
 private:
+    bool mountSmallFileSystem(const QByteArray &folder);
     QByteArray path(const char *name) const { return QFile::encodeName(m_root->filePath(QLatin1String(name))); }
     QTemporaryDir *m_root = nullptr;
     QByteArray m_mounted;
@@ -71,8 +241,19 @@ void TestMergeScan::cleanup()
         ::umount2(m_mounted.constData(), MNT_DETACH);
     m_mounted.clear();
     QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_root->path()});
+    // rm goes down folder by folder, so it removes paths too long for QDir as well.
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), m_root->path()});
     delete m_root;
     QLocale::setDefault(QLocale::c());
+}
+
+// 1 MiB of tmpfs on the folder, where the test may mount one.
+bool TestMergeScan::mountSmallFileSystem(const QByteArray &folder)
+{
+    if (::mount("tmpfs", folder.constData(), "tmpfs", 0, "size=1m") != 0)
+        return false;
+    m_mounted = folder;
+    return true;
 }
 
 void TestMergeScan::countsWhatCpWillDo_data()
@@ -132,17 +313,12 @@ void TestMergeScan::countsWhatCpWillDo()
     QVERIFY(counted.spaceFree > 0);
     QVERIFY(counted.fits());
 
-    // cp names every item it writes: as many lines as counted items, and an error for each clash.
-    QProcess cp;
-    cp.setWorkingDirectory(QFile::decodeName(source));
-    const QStringList entries = QDir(QFile::decodeName(source)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    cp.start(QStringLiteral("cp"),
-             QStringList{QStringLiteral("-R"), QStringLiteral("-v")} + cpOptions +
-                 QStringList{QStringLiteral("-t"), QFile::decodeName(destination), QStringLiteral("--")} + entries);
-    QVERIFY(cp.waitForFinished(30000));
-    const QByteArray printed = cp.readAllStandardOutput();
-    QCOMPARE(printed.count('\n'), counted.items());
-    QCOMPARE(cp.readAllStandardError().count('\n'), counted.clashes);
+    // cp names every item it writes and every file it removes for one: as many lines as counted, and an error for
+    // each clash.
+    const CpRun cp = runCp(source, destination, cpOptions);
+    QCOMPARE(cp.named, counted.items());
+    QCOMPARE(cp.removed, counted.replaced);
+    QCOMPARE(cp.errors.count('\n'), counted.clashes);
 }
 
 void TestMergeScan::deepTreeKeepsFewFoldersOpen()
@@ -166,6 +342,82 @@ void TestMergeScan::deepTreeKeepsFewFoldersOpen()
     QCOMPARE(counted.unreadableFolders, 0);
 }
 
+void TestMergeScan::deepTreeOpensEachFolderAFewTimes()
+{
+    // Far deeper than the scan keeps open and than cp reaches, the first hundred levels in the destination as well.
+    const int levels = 3000;
+    const int shared = 100;
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    QVERIFY(makeChain(path("source"), levels, false) && makeChain(path("destination"), shared + 1, false));
+    const int before = openDescriptors();
+    folderOpens = 0;
+    const MergeScan counted = scan(path("source"), path("destination"));
+    const int opens = folderOpens;
+    QCOMPARE(openDescriptors(), before);
+    QVERIFY(counted.complete);
+    // Each folder counted once.
+    QCOMPARE(counted.folders + shared + counted.tooDeep, levels - 1);
+    QVERIFY(counted.tooDeep > 0 && counted.folders > 0);
+    QCOMPARE(counted.unreadableFolders, 0);
+    // Opened on the way down and once more on the way back up, not again for each level above.
+    QVERIFY2(opens <= 2 * (levels + shared), qPrintable(QString::number(opens)));
+}
+
+void TestMergeScan::deepTreeWithFewDescriptorsLeft()
+{
+    // The rest of the program may leave the scan far fewer descriptors than it would keep open.
+    const int levels = 150;
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    QVERIFY(makeChain(path("source"), levels, true) && makeChain(path("destination"), levels / 2, false));
+    const MergeScan plenty = scan(path("source"), path("destination"));
+    const int before = openDescriptors();
+    std::optional<FewDescriptorsLeft> few{std::in_place, 5};
+    const MergeScan counted = scan(path("source"), path("destination"));
+    few.reset();
+    QCOMPARE(openDescriptors(), before);
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.files, 2 * levels);
+    QCOMPARE(counted.unreadableFolders, 0);
+    QCOMPARE(counted.folders, plenty.folders);
+    QCOMPARE(counted.files, plenty.files);
+}
+
+void TestMergeScan::folderMovedWhileCounting()
+{
+    // A folder moved out from under the scan no longer leads back up to where it was; the scan finds its way by name.
+    const int levels = 150;
+    const int moved = 40;
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    QByteArray folder = path("source");
+    for (int level = 0; level < levels; ++level) {
+        for (char file = '0'; file <= '9'; ++file)
+            QVERIFY(writeFile(folder + "/f" + file, {}));
+        if (level + 1 < levels) {
+            folder += "/d";
+            QVERIFY(makeFolder(folder));
+        }
+    }
+    const QByteArray movedFolder = path("source") + QByteArray("/d").repeated(moved);
+    bool renamed = false;
+    const std::atomic_bool stop{false};
+    const int before = openDescriptors();
+    // The first partial count comes some ninety levels down, past the folder to move.
+    const MergeScan counted =
+        scanMerge(path("source"), path("destination"), ExistingFiles::Replace, stop, [&](const MergeScan &) {
+            if (!renamed)
+                renamed = std::rename(movedFolder.constData(), path("source/moved").constData()) == 0;
+        });
+    QVERIFY(renamed);
+    QCOMPARE(openDescriptors(), before);
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.unreadableFolders, 0);
+    // Nothing is lost; what moved may be met again under its new name, as the top level is read on.
+    const int again = (levels - moved) * 10;
+    QVERIFY2(counted.files == levels * 10 || counted.files == levels * 10 + again,
+             qPrintable(QString::number(counted.files)));
+    QCOMPARE(counted.folders, levels - 1 + (counted.files > levels * 10 ? levels - moved : 0));
+}
+
 void TestMergeScan::unreadableFolderIsCountedNotFatal()
 {
     if (::geteuid() == 0)
@@ -180,12 +432,161 @@ void TestMergeScan::unreadableFolderIsCountedNotFatal()
     QCOMPARE(counted.files, 1);
 }
 
+void TestMergeScan::unreadableEntriesAreCounted_data()
+{
+    QTest::addColumn<bool>("unprivileged");
+    QTest::newRow("as the test's user") << false;
+    QTest::newRow("as an unprivileged user") << true;
+}
+
+void TestMergeScan::unreadableEntriesAreCounted()
+{
+    QFETCH(bool, unprivileged);
+    if (unprivileged && ::geteuid() != 0)
+        QSKIP("the test's user is unprivileged already");
+    const QByteArray source = path("source");
+    QVERIFY(makeFolder(source) && makeFolder(path("destination")));
+    QVERIFY(makeFolder(source + "/listed") && writeFile(source + "/listed/one", "1") &&
+            writeFile(source + "/listed/two", "2"));
+    QVERIFY(makeFolder(source + "/closed") && writeFile(source + "/closed/three", "3"));
+    QVERIFY(writeFile(source + "/secret", "s") && writeFile(source + "/open", "o"));
+    QVERIFY(writeFile(path("destination/secret"), "the destination's own"));
+    QVERIFY(::chmod((source + "/listed").constData(), 0444) == 0 && ::chmod((source + "/closed").constData(), 0) == 0 &&
+            ::chmod((source + "/secret").constData(), 0) == 0);
+
+    std::optional<UnprivilegedUser> user;
+    if (unprivileged) {
+        user.emplace(m_root->path());
+        if (!user->isActive())
+            QSKIP("cannot become user 65534 here");
+    }
+    // Root reads and enters whatever the permissions say; the summary must say what cp will do for this user.
+    const bool privileged = ::geteuid() == 0;
+    const MergeScan counted = scan(source, path("destination"));
+    const CpRun cp = runCp(source, path("destination"));
+    user.reset();
+
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.folders, 2);
+    QCOMPARE(counted.files, privileged ? 5 : 1);
+    QCOMPARE(counted.unreadableFolders, privileged ? 0 : 2);
+    QCOMPARE(counted.unreadableFiles, privileged ? 0 : 1);
+    QCOMPARE(counted.replaced, privileged ? 1 : 0);
+    QCOMPARE(counted.removedNotReplaced, privileged ? 0 : 1);
+    // cp removes the destination's file and names the unreadable one before it fails to open it, then says why:
+    // once for it, once for each name in the folder it cannot enter, once for the folder it cannot list.
+    QCOMPARE(cp.named, counted.items() + counted.unreadableFiles);
+    QCOMPARE(cp.removed, counted.replaced + counted.removedNotReplaced);
+    QCOMPARE(pathExists(path("destination/secret")), privileged);
+    QCOMPARE(cp.errors.count('\n'), privileged ? 0 : 4);
+    QCOMPARE(cp.errors.count("Permission denied"), cp.errors.count('\n'));
+}
+
+void TestMergeScan::entriesTooDeepForCp()
+{
+    // Folders of long names down to where a name of room bytes still makes a path cp can take, a byte short of
+    // PATH_MAX with its NUL.
+    QByteArray folder = path("source");
+    QVERIFY(makeFolder(folder) && makeFolder(path("destination")));
+    const auto room = [&folder] { return PATH_MAX - 1 - (folder.size() + 1); };
+    int chain = 0;
+    while (room() > 250) {
+        folder += '/' + QByteArray(200, 'n');
+        QVERIFY(makeFolder(folder));
+        ++chain;
+    }
+    QVERIFY(writeFile(folder + '/' + QByteArray(room(), 'x'), "reached"));
+    const int deepest = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(deepest >= 0);
+    const QByteArray beyond(room() + 1, 'y');
+    const bool made = writeFileAt(deepest, beyond) && ::mkdirat(deepest, beyond + 'y', 0755) == 0;
+    const int further = ::openat(deepest, beyond + 'y', O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool filled = further >= 0 && writeFileAt(further, "a") && writeFileAt(further, "b");
+    ::close(further);
+    ::close(deepest);
+    QVERIFY(made && filled);
+
+    const MergeScan counted = scan(path("source"), path("destination"));
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.folders, chain);
+    QCOMPARE(counted.files, 1);
+    QCOMPARE(counted.tooDeep, 4);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString text = mergeSummaryText(counted, ExistingFiles::Replace);
+    QVERIFY2(text.contains(QStringLiteral("4 item(s) lie too deep for cp and will not be copied")), qPrintable(text));
+
+    // cp copies what was counted and stops at the first name too long on each way down.
+    const CpRun cp = runCp(path("source"), path("destination"));
+    QCOMPARE(cp.named, counted.items());
+    QCOMPARE(cp.errors.count('\n'), 2);
+    QCOMPARE(cp.errors.count("File name too long"), 2);
+}
+
+void TestMergeScan::linksInTheDestinationAreReplaced_data()
+{
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<QStringList>("cpOptions");
+    QTest::addColumn<int>("linksReplaced");
+    QTest::addColumn<int>("newerInDestination");
+    QTest::addColumn<int>("kept");
+    // The link named "newer" is newer than its source, though what it points to is older.
+    QTest::newRow("replace") << ExistingFiles::Replace << QStringList() << 4 << 1 << 0;
+    QTest::newRow("replace older") << ExistingFiles::ReplaceOlder << QStringList{QStringLiteral("-u")} << 3 << 0 << 1;
+    QTest::newRow("keep") << ExistingFiles::Keep << QStringList{QStringLiteral("-n")} << 0 << 0 << 4;
+}
+
+void TestMergeScan::linksInTheDestinationAreReplaced()
+{
+    QFETCH(ExistingFiles, rule);
+    QFETCH(QStringList, cpOptions);
+    const QByteArray source = path("source");
+    const QByteArray destination = path("destination");
+    const QByteArray outside = path("outside");
+    QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(outside) && makeFolder(outside + "/folder"));
+    QVERIFY(writeFile(outside + "/target", "outside") && writeFile(destination + "/inside", "inside"));
+    QVERIFY(setModified(outside + "/target", 500000000));
+    const QList<QByteArray> links{"outward", "inward", "dangling", "newer"};
+    const QList<QByteArray> targets{outside + "/target", "inside", "nowhere", outside + "/target"};
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        QVERIFY(writeFile(source + '/' + links[i], "new") && setModified(source + '/' + links[i], 1000000000));
+        QVERIFY(::symlink(targets[i].constData(), (destination + '/' + links[i]).constData()) == 0);
+        QVERIFY(setModified(destination + '/' + links[i], links[i] == "newer" ? 1500000000 : 800000000));
+    }
+    // cp will not put a folder where the destination has a link, even to a folder.
+    QVERIFY(makeFolder(source + "/folder") && writeFile(source + "/folder/in", "in"));
+    QVERIFY(::symlink((outside + "/folder").constData(), (destination + "/folder").constData()) == 0);
+
+    const MergeScan counted = scan(source, destination, rule);
+    QVERIFY(counted.complete);
+    QTEST(int(counted.linksReplaced), "linksReplaced");
+    QTEST(int(counted.newerInDestination), "newerInDestination");
+    QTEST(int(counted.kept), "kept");
+    QCOMPARE(counted.replaced, 0);
+    QCOMPARE(counted.clashes, 1);
+    QCOMPARE(counted.files, counted.linksReplaced);
+
+    const CpRun cp = runCp(source, destination, cpOptions);
+    QCOMPARE(cp.named, counted.items());
+    QCOMPARE(cp.removed, counted.linksReplaced);
+    QCOMPARE(cp.errors.count('\n'), counted.clashes);
+    // What the links pointed to is untouched, and each link is a file now or still a link.
+    QCOMPARE(readFile(outside + "/target"), QByteArray("outside"));
+    QCOMPARE(readFile(destination + "/inside"), QByteArray("inside"));
+    QCOMPARE(entryCount(outside + "/folder"), 0);
+    int files = 0;
+    for (const QByteArray &link : links) {
+        struct stat status;
+        QVERIFY(::lstat((destination + '/' + link).constData(), &status) == 0);
+        files += S_ISREG(status.st_mode);
+    }
+    QCOMPARE(files, counted.linksReplaced);
+}
+
 void TestMergeScan::notEnoughSpaceOnASmallFileSystem()
 {
     QVERIFY(makeFolder(path("source")) && makeFolder(path("small")));
-    if (::mount("tmpfs", path("small").constData(), "tmpfs", 0, "size=1m") != 0)
+    if (!mountSmallFileSystem(path("small")))
         QSKIP("cannot mount a small tmpfs here: that needs root");
-    m_mounted = path("small");
     QVERIFY(writeFile(path("source/a"), QByteArray(700 * 1024, 'a')) &&
             writeFile(path("source/b"), QByteArray(700 * 1024, 'b')));
     QVERIFY(writeFile(path("small/b"), QByteArray(100 * 1024, 'o')));
@@ -203,6 +604,64 @@ void TestMergeScan::notEnoughSpaceOnASmallFileSystem()
 
     QVERIFY(::unlink(path("source/a").constData()) == 0);
     QVERIFY(scan(path("source"), path("small")).fits());
+}
+
+void TestMergeScan::sparseFileNeedsOnlyItsBlocks()
+{
+    // 8 GiB as listed, 4 bytes of data: cp keeps the holes, so the copy fits even in 1 MiB.
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    const QByteArray sparse = path("source/sparse");
+    QVERIFY(writeFile(sparse, "data") && ::truncate(sparse.constData(), 8LL << 30) == 0);
+    struct stat original;
+    QVERIFY(::stat(sparse.constData(), &original) == 0);
+    if (qint64(original.st_blocks) * 512 > 64 * 1024)
+        QSKIP("the temporary folder's file system does not keep holes");
+    const bool small = mountSmallFileSystem(path("destination"));
+
+    const MergeScan counted = scan(path("source"), path("destination"));
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.apparentBytes, 8LL << 30);
+    QCOMPARE(counted.bytes, qint64(original.st_blocks) * 512);
+    QVERIFY2(counted.spaceNeeded >= counted.bytes && counted.spaceNeeded <= 64 * 1024,
+             qPrintable(QString::number(counted.spaceNeeded)));
+    QVERIFY(counted.fits());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString text = mergeSummaryText(counted, ExistingFiles::Replace);
+    QVERIFY2(!text.contains(QStringLiteral("Not enough space")), qPrintable(text));
+
+    // The copy takes no more than the summary said, on the small file system too where root can mount one.
+    const CpRun cp = runCp(path("source"), path("destination"));
+    QVERIFY2(cp.exitCode == 0, cp.errors.constData());
+    struct stat copy;
+    QVERIFY(::stat(path("destination/sparse").constData(), &copy) == 0);
+    QCOMPARE(qint64(copy.st_size), 8LL << 30);
+    QVERIFY(qint64(copy.st_blocks) * 512 <= counted.spaceNeeded);
+    if (!small)
+        qInfo("copied into the temporary folder: a small tmpfs needs root");
+}
+
+void TestMergeScan::replacedFileFreesItsBlocks_data()
+{
+    QTest::addColumn<bool>("hardLinked");
+    QTest::newRow("its only name") << false;
+    QTest::newRow("one of two hard links") << true;
+}
+
+void TestMergeScan::replacedFileFreesItsBlocks()
+{
+    // cp removes the file it replaces; its blocks stay taken while another name holds them.
+    QFETCH(bool, hardLinked);
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    const QByteArray content(64 * 1024, 'c');
+    QVERIFY(writeFile(path("source/file"), content) && writeFile(path("destination/file"), content));
+    if (hardLinked)
+        QVERIFY(::link(path("destination/file").constData(), path("destination/other").constData()) == 0);
+    const MergeScan counted = scan(path("source"), path("destination"));
+    QCOMPARE(counted.replaced, 1);
+    if (hardLinked)
+        QVERIFY(counted.spaceNeeded >= content.size());
+    else
+        QCOMPARE(counted.spaceNeeded, 0);
 }
 
 void TestMergeScan::stopsWhenAsked_data()
@@ -249,18 +708,27 @@ void TestMergeScan::summaryWordsTheCounts_data()
     MergeScan risky = plain;
     risky.links = 3;
     risky.replaced = 1200;
+    risky.linksReplaced = 6;
     risky.newerInDestination = 4;
     risky.clashes = 2;
     risky.unreadableFolders = 1;
+    risky.unreadableFiles = 5;
+    risky.removedNotReplaced = 1;
+    risky.tooDeep = 2100;
     risky.spaceNeeded = 2 * 1024 * 1024;
     risky.spaceFree = 1024 * 1024;
     QTest::newRow("every warning, German digits")
         << QStringLiteral("de_DE") << risky << ExistingFiles::Replace
         << QStringLiteral("To copy: 12.345 file(s) (3,00 MiB), 210 new folder(s), 3 link(s).\n"
                           "1.200 file(s) in the destination will be replaced.\n"
+                          "6 link(s) in the destination will be replaced, not what they point to.\n"
                           "Warning: 4 newer file(s) in the destination will be overwritten by older ones.\n"
                           "2 item(s) will be refused: a folder and a file share the name.\n"
                           "1 folder(s) cannot be read.\n"
+                          "5 file(s) cannot be read and will not be copied.\n"
+                          "Warning: 1 file(s) in the destination will be removed and not replaced, as their source "
+                          "cannot be read.\n"
+                          "2.100 item(s) lie too deep for cp and will not be copied: their paths are too long.\n"
                           "Not enough space: 2,00 MiB needed, 1,00 MiB free.");
     MergeScan kept;
     kept.kept = 7;
