@@ -4,10 +4,11 @@
 
 // Whether a merge must be refused before anything is copied: SameFolder, DestinationInsideSource (where cp would
 // copy the tree into itself) or CopySucceeded when neither. Folders are compared by their canonical paths, so
-// symbolic links do not hide a clash; a folder that cannot be resolved is left for the copy to report.
+// symbolic links do not hide a clash, and then by device and inode, so bind mounts do not either; a folder that
+// cannot be resolved is left for the copy to report.
 CopyExit folderClash(const QByteArray &source, const QByteArray &destination);
 
-// The same judgement on two paths already made canonical.
+// The judgement by two canonical paths alone, as text.
 CopyExit canonicalClash(const QByteArray &source, const QByteArray &destination);
 
 // The path with every symbolic link, "." and ".." resolved, or empty when it cannot be resolved.

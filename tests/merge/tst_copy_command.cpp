@@ -2,6 +2,7 @@
 #include "merge/logic/drop_data.h"
 #include "merge/logic/folder_check.h"
 #include "merge/logic/path_text.h"
+#include "support/private_mount.h"
 #include "support/raw_files.h"
 
 #include <QDir>
@@ -28,6 +29,8 @@ private slots:
     void refusesWhatCannotBeMerged();
     void refusesToCopyAFolderIntoItself_data();
     void refusesToCopyAFolderIntoItself();
+    void bindMountHidesNoClash_data();
+    void bindMountHidesNoClash();
     void canonicalPathsClash_data();
     void canonicalPathsClash();
     void existingFilesFollowTheRule_data();
@@ -222,6 +225,49 @@ void TestCopyCommand::refusesToCopyAFolderIntoItself()
         QCOMPARE(entryCount(base + "src [ab]*"), 2);
         QCOMPARE(entryCount(base + "src [ab]*/sub"), 2);
     }
+}
+
+void TestCopyCommand::bindMountHidesNoClash_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QByteArray>("destination");
+    QTest::addColumn<int>("exitCode");
+    // "alias" shows the source folder, whose name has a line break and starts with a dash, a second time.
+    QTest::newRow("same folder") << QByteArray("-src\n[ab]*") << QByteArray("alias") << int(SameFolder);
+    QTest::newRow("destination inside the source")
+        << QByteArray("-src\n[ab]*") << QByteArray("alias/sub") << int(DestinationInsideSource);
+    QTest::newRow("deeper inside") << QByteArray("-src\n[ab]*") << QByteArray("alias/sub/deeper")
+                                   << int(DestinationInsideSource);
+    QTest::newRow("source through the mount")
+        << QByteArray("alias") << QByteArray("-src\n[ab]*/sub") << int(DestinationInsideSource);
+    QTest::newRow("mount and a link") << QByteArray("alias") << QByteArray("link to sub")
+                                      << int(DestinationInsideSource);
+    QTest::newRow("source inside the destination")
+        << QByteArray("alias/sub") << QByteArray("-src\n[ab]*") << int(CopySucceeded);
+    QTest::newRow("the folder holding both") << QByteArray("alias") << QByteArray(".") << int(CopySucceeded);
+    QTest::newRow("a folder beside") << QByteArray("alias") << QByteArray("other") << int(CopySucceeded);
+}
+
+void TestCopyCommand::bindMountHidesNoClash()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QByteArray, destination);
+    QFETCH(int, exitCode);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QByteArray base = QFile::encodeName(root.path()) + '/';
+    QVERIFY(makeFolder(base + "-src\n[ab]*") && makeFolder(base + "-src\n[ab]*/sub") &&
+            makeFolder(base + "-src\n[ab]*/sub/deeper") && makeFolder(base + "alias") && makeFolder(base + "other"));
+    QVERIFY(::symlink("-src\n[ab]*/sub", (base + "link to sub").constData()) == 0);
+    // Unmounted before root is removed, which would otherwise go through it into the source.
+    const ScopedMount alias(base + "-src\n[ab]*", base + "alias", nullptr, MS_BIND);
+    if (!alias.error().isEmpty())
+        QSKIP(qPrintable(alias.error()));
+    // The mount really shows the source: the paths differ, the folder is one.
+    QVERIFY(canonicalPath(base + "alias") != canonicalPath(base + "-src\n[ab]*"));
+    QVERIFY(pathExists(base + "alias/sub/deeper"));
+
+    QCOMPARE(int(folderClash(base + source, base + destination)), exitCode);
 }
 
 void TestCopyCommand::canonicalPathsClash_data()
