@@ -15,7 +15,14 @@
 
 using namespace gTavolenLanguageStrings;
 
-namespace {} // namespace
+namespace {
+
+constexpr int kDialogWidth = 300;
+constexpr int kEdgeMargin = 10;
+constexpr int kButtonWidth = 130;
+constexpr int kButtonGap = 20;
+
+} // namespace
 
 gDialogWindow::gDialogWindow(QWidget *parent) : SecondaryWindow(parent)
 {
@@ -30,7 +37,7 @@ void gDialogWindow::applySettings()
     // No close box: the dialog ends only with an answer.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(300, 220);
+    setFixedSize(kDialogWidth, 220);
 
     useWhiteBackdrop();
 }
@@ -53,8 +60,8 @@ void gDialogWindow::createControls()
     Canvas1->setFocusPolicy(Qt::NoFocus);
     Canvas1->installEventFilter(this);
 
-    QPushButton *confirming = createButton(1, QRect(160, 175, 130, 30), kCaption_OK());
-    QPushButton *declining = createButton(0, QRect(10, 175, 130, 30), kCaption_Cancel());
+    QPushButton *confirming = createButton(1, QRect(160, 175, kButtonWidth, 30), kCaption_OK());
+    QPushButton *declining = createButton(0, QRect(kEdgeMargin, 175, kButtonWidth, 30), kCaption_Cancel());
     confirming->setDefault(true);
     setTabOrder(confirming, declining);
 }
@@ -89,8 +96,23 @@ void gDialogWindow::Constructor(const QString &text, int windowHeight, const QSt
         declining->setText(secondCaption);
     PushButton3[1]->setText(firstCaption);
     StaticText1->setText(forDisplay(text));
-    setFixedSize(width(), windowHeight);
+    setFixedSize(widthForButtons(twoButtons), windowHeight);
     exec();
+}
+
+int gDialogWindow::widthForButtons(bool twoButtons)
+{
+    // A caption that does not fit widens its button towards the middle, and the dialog once the buttons meet.
+    int needed = 2 * kEdgeMargin;
+    for (QPushButton *button : PushButton3) {
+        if (button == PushButton3[0] && !twoButtons)
+            continue;
+        button->resize(qMax(kButtonWidth, button->sizeHint().width()), button->height());
+        needed += button->width();
+    }
+    if (twoButtons)
+        needed += kButtonGap;
+    return qMax(kDialogWidth, needed);
 }
 
 void gDialogWindow::followParagraph(DialogParagraph *paragraph, int messageHeight)
@@ -155,14 +177,14 @@ void gDialogWindow::resizeEvent(QResizeEvent *event)
 
 void gDialogWindow::keepLockedEdges()
 {
-    // The label keeps its distance to all four edges, the buttons to the bottom edge only. A paragraph takes the room
-    // below the box that the message alone would have.
+    // The label keeps its distance to all four edges, each button to the bottom edge and to its own side. A paragraph
+    // takes the room below the box that the message alone would have.
     const int messageBottom = m_paragraphLabel ? m_messageHeight - 50 : height() - 50;
     StaticText1->setGeometry(10, 145, width() - 20, messageBottom - 145);
     if (m_paragraphLabel)
         m_paragraphLabel->setGeometry(10, messageBottom, width() - 20, height() - 50 - messageBottom);
-    for (QPushButton *button : PushButton3)
-        button->move(button->x(), height() - 45);
+    PushButton3[0]->move(kEdgeMargin, height() - 45);
+    PushButton3[1]->move(width() - kEdgeMargin - PushButton3[1]->width(), height() - 45);
 }
 
 void gDialogWindow::Canvas1_Paint(QPainter &g)

@@ -10,7 +10,8 @@ class QPainter;
 class QPushButton;
 
 // One question with one or two buttons. PushButton3 member 1 confirms, member 0 declines and is hidden when there is
-// a single button. Global_Dialog builds a fresh window for every question. QDialog::result() is Accepted only when
+// a single button. A button is 130 pixels wide unless its caption needs more, and the dialog 300 unless its buttons
+// need more. Global_Dialog builds a fresh window for every question. QDialog::result() is Accepted only when
 // the user confirmed.
 class gDialogWindow : public SecondaryWindow
 {
@@ -38,6 +39,7 @@ private:
     void applySettings();
     void createControls();
     QPushButton *createButton(int index, const QRect &geometry, const QString &caption);
+    int widthForButtons(bool twoButtons);
     void bindMenuHandlers();
     void keepLockedEdges();
     void showAgain();

@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <algorithm>
 #include <functional>
 
 using namespace gTavolenLanguageStrings;
@@ -32,6 +34,18 @@ enum class Answer
     FileClose,
     CtrlW
 };
+
+// A text looked up when the test runs, so that it comes through whichever translator is in place by then.
+using Lookup = QString (*)();
+
+// A question as the program asks it; without a second caption it has the single OK button.
+struct Question
+{
+    Lookup message;
+    Lookup first;
+    Lookup second = nullptr;
+};
+Q_DECLARE_METATYPE(Question)
 
 namespace {
 
@@ -117,6 +131,8 @@ private slots:
     void paragraphFollowsItsSourceWhileOpen_data();
     void paragraphFollowsItsSourceWhileOpen();
     void comesBackWhenDeactivated();
+    void buttonsFitTheirCaptions_data();
+    void buttonsFitTheirCaptions();
     void drawsTheIconThroughItsMask();
 
 private:
@@ -404,6 +420,92 @@ void TestMessageDialog::comesBackWhenDeactivated()
         QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
     });
     QVERIFY(Global_Dialog(QStringLiteral("Stay in front.")));
+}
+
+void TestMessageDialog::buttonsFitTheirCaptions_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<Question>("question");
+
+    // Every question the program asks, with the texts of the code that asks it.
+    const QList<std::pair<const char *, Question>> questions{
+        {"merge confirmation", {kText_CannotBeUndone, kCaption_Start, kCaption_Cancel}},
+        {"stop the merge",
+         {[] {
+              return QCoreApplication::translate("StopMerge",
+                                                 "Stop the merge? What has been copied stays; the file being copied "
+                                                 "is removed, or named if it replaced one.");
+          },
+          [] { return QCoreApplication::translate("StopMerge", "Stop"); },
+          [] { return QCoreApplication::translate("StopMerge", "Continue"); }}},
+        {"quit during a merge",
+         {[] {
+              return QCoreApplication::translate(
+                  "CloseDuringMerge",
+                  "A merge is still running. Stop it and quit now, or quit once the copy has finished?");
+          },
+          [] { return QCoreApplication::translate("CloseDuringMerge", "Stop and Quit"); },
+          [] { return QCoreApplication::translate("CloseDuringMerge", "Quit When Done"); }}},
+        {"error list not saved",
+         {[] { return QCoreApplication::translate("ErrorListWindow", "The list could not be saved in %1: %2"); },
+          kCaption_OK}},
+    };
+    for (const auto &[name, question] : questions) {
+        QTest::addRow("%s in English", name) << false << question;
+        QTest::addRow("%s in German", name) << true << question;
+    }
+}
+
+// Also run at twice the scale (see CMakeLists.txt), where text is measured with other rounding.
+void TestMessageDialog::buttonsFitTheirCaptions()
+{
+    QFETCH(bool, german);
+    QFETCH(Question, question);
+    QCOMPARE(qApp->devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
+    const QStringList english{question.first(), question.second ? question.second() : QString()};
+    QTranslator translator;
+    if (german) {
+        QVERIFY(translator.load(QStringLiteral(VARREL_BUILT_TRANSLATIONS "/varrel_de.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QStringList captions{question.first(), question.second ? question.second() : QString()};
+    // A caption the German file does not know would be tested in English only.
+    for (qsizetype i = 0; german && i < captions.size(); ++i)
+        QVERIFY2(captions.at(i) != english.at(i) || english.at(i) == kCaption_OK() || english.at(i).isEmpty(),
+                 qPrintable(english.at(i)));
+
+    whenShown([&](gDialogWindow *dialog) {
+        const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+        QCOMPARE(buttons.size(), 2);
+        for (const QPushButton *shown : buttons) {
+            if (shown->isHidden())
+                continue;
+            QVERIFY2(captions.contains(shown->text()), qPrintable(shown->text()));
+            QVERIFY2(shown->sizeHint().width() <= shown->width(), qPrintable(QStringLiteral("%1: %2 > %3")
+                                                                                 .arg(shown->text())
+                                                                                 .arg(shown->sizeHint().width())
+                                                                                 .arg(shown->width())));
+            QVERIFY(dialog->rect().contains(shown->geometry()));
+        }
+        // Where every caption fits the usual button, the dialog is laid out as it always was; otherwise the buttons
+        // keep the margins and the gap between them.
+        const int top = dialog->height() - 45;
+        if (std::all_of(buttons.cbegin(), buttons.cend(),
+                        [](const QPushButton *b) { return b->isHidden() || b->sizeHint().width() <= 130; })) {
+            QCOMPARE(dialog->width(), 300);
+            QCOMPARE(button(dialog, 1)->geometry(), QRect(160, top, 130, 30));
+            QCOMPARE(button(dialog, 0)->geometry(), QRect(10, top, 130, 30));
+        }
+        QCOMPARE(button(dialog, 1)->geometry().right(), dialog->width() - 11);
+        QCOMPARE(button(dialog, 0)->x(), 10);
+        if (question.second)
+            QVERIFY(button(dialog, 1)->x() - button(dialog, 0)->geometry().right() > 20);
+        QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
+    });
+    if (question.second)
+        QVERIFY(Global_Dialog(question.message(), captions.at(0), captions.at(1)));
+    else
+        QVERIFY(Global_Dialog(question.message()));
 }
 
 void TestMessageDialog::drawsTheIconThroughItsMask()
