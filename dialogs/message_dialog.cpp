@@ -34,7 +34,7 @@ gDialogWindow::gDialogWindow(QWidget *parent) : SecondaryWindow(parent)
 void gDialogWindow::applySettings()
 {
     setWindowTitle(QStringLiteral(VARREL_APPLICATION_NAME));
-    // No close box: the dialog ends only with an answer.
+    // No close box: the dialog ends only with an answer, unless it offers to cancel.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     setWindowModality(Qt::ApplicationModal);
     setFixedSize(kDialogWidth, 220);
@@ -62,8 +62,12 @@ void gDialogWindow::createControls()
 
     QPushButton *confirming = createButton(1, QRect(160, 175, kButtonWidth, 30), kCaption_OK());
     QPushButton *declining = createButton(0, QRect(kEdgeMargin, 175, kButtonWidth, 30), kCaption_Cancel());
+    QPushButton *cancelling = createButton(2, QRect(kEdgeMargin, 175, kButtonWidth, 30), kCaption_Cancel());
+    cancelling->setEnabled(false);
+    cancelling->setVisible(false);
     confirming->setDefault(true);
-    setTabOrder(confirming, declining);
+    setTabOrder(confirming, cancelling);
+    setTabOrder(cancelling, declining);
 }
 
 QPushButton *gDialogWindow::createButton(int index, const QRect &geometry, const QString &caption)
@@ -96,22 +100,20 @@ void gDialogWindow::Constructor(const QString &text, int windowHeight, const QSt
         declining->setText(secondCaption);
     PushButton3[1]->setText(firstCaption);
     StaticText1->setText(forDisplay(text));
-    setFixedSize(widthForButtons(twoButtons), windowHeight);
+    setFixedSize(widthForButtons(), windowHeight);
     exec();
 }
 
-int gDialogWindow::widthForButtons(bool twoButtons)
+int gDialogWindow::widthForButtons()
 {
     // A caption that does not fit widens its button towards the middle, and the dialog once the buttons meet.
-    int needed = 2 * kEdgeMargin;
+    int needed = 2 * kEdgeMargin - kButtonGap;
     for (QPushButton *button : PushButton3) {
-        if (button == PushButton3[0] && !twoButtons)
+        if (!button->isVisibleTo(this))
             continue;
         button->resize(qMax(kButtonWidth, button->sizeHint().width()), button->height());
-        needed += button->width();
+        needed += button->width() + kButtonGap;
     }
-    if (twoButtons)
-        needed += kButtonGap;
     return qMax(kDialogWidth, needed);
 }
 
@@ -133,15 +135,35 @@ void gDialogWindow::followParagraph(DialogParagraph *paragraph, int messageHeigh
 
 void gDialogWindow::makeDecliningDefault()
 {
-    m_returnConfirms = false;
+    m_returnAnswer = DialogAnswer::Decline;
     PushButton3[1]->setDefault(false);
     PushButton3[0]->setDefault(true);
     PushButton3[0]->setFocus();
 }
 
-void gDialogWindow::finish(bool confirmed)
+void gDialogWindow::offerCancel(const QString &caption)
 {
-    done(confirmed ? Accepted : Rejected);
+    QPushButton *cancelling = PushButton3[2];
+    cancelling->setText(caption);
+    cancelling->setEnabled(true);
+    cancelling->setVisible(true);
+    PushButton3[1]->setDefault(false);
+    cancelling->setDefault(true);
+    cancelling->setFocus();
+    m_returnAnswer = DialogAnswer::Cancel;
+    m_escapeAnswer = DialogAnswer::Cancel;
+    // A question that can be called off may be closed like any window.
+    setWindowFlag(Qt::WindowCloseButtonHint);
+}
+
+void gDialogWindow::reject()
+{
+    finish(m_escapeAnswer);
+}
+
+void gDialogWindow::finish(DialogAnswer answer)
+{
+    done(int(answer));
 }
 
 bool gDialogWindow::event(QEvent *event)
@@ -184,7 +206,14 @@ void gDialogWindow::keepLockedEdges()
     if (m_paragraphLabel)
         m_paragraphLabel->setGeometry(10, messageBottom, width() - 20, height() - 50 - messageBottom);
     PushButton3[0]->move(kEdgeMargin, height() - 45);
-    PushButton3[1]->move(width() - kEdgeMargin - PushButton3[1]->width(), height() - 45);
+    // From the right edge leftwards: confirming, then cancelling when it shows.
+    int left = width() - kEdgeMargin + kButtonGap;
+    for (QPushButton *button : {PushButton3[1], PushButton3[2]}) {
+        if (!button->isVisibleTo(this))
+            continue;
+        left -= kButtonGap + button->width();
+        button->move(left, height() - 45);
+    }
 }
 
 void gDialogWindow::Canvas1_Paint(QPainter &g)
@@ -199,7 +228,9 @@ void gDialogWindow::Canvas1_Paint(QPainter &g)
 
 void gDialogWindow::PushButton3_Action(int index)
 {
-    finish(index == 1);
+    static constexpr std::array<DialogAnswer, 3> answers{DialogAnswer::Decline, DialogAnswer::Accept,
+                                                         DialogAnswer::Cancel};
+    finish(answers[index]);
 }
 
 void gDialogWindow::Event_Deactivate()
@@ -219,9 +250,9 @@ void gDialogWindow::showAgain()
 bool gDialogWindow::Event_KeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        finish(m_returnConfirms);
+        finish(m_returnAnswer);
     else if (key == Qt::Key_Escape)
-        finish(false);
+        finish(m_escapeAnswer);
     return false;
 }
 
@@ -232,7 +263,7 @@ void gDialogWindow::Event_Resized()
 
 bool gDialogWindow::_FileClose_Action()
 {
-    finish(false);
+    finish(m_escapeAnswer);
     return false;
 }
 
@@ -263,4 +294,14 @@ bool Global_Dialog(const QString &message, const QString &first, const QString &
     window.followParagraph(paragraph, messageHeight);
     window.Constructor(message, dialogHeightWithParagraph(messageHeight, paragraph->text()), first, second);
     return window.result() == QDialog::Accepted;
+}
+
+DialogAnswer Global_Question(const QString &message, const QString &accept, const QString &decline,
+                             const QString &cancel)
+{
+    const int windowHeight = dialogHeightForWidth(measuredMessageWidth(message));
+    gDialogWindow window;
+    window.offerCancel(cancel);
+    window.Constructor(message, windowHeight, accept, decline);
+    return window.answer();
 }
