@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -217,6 +218,7 @@ void TestTranslation::windowsFollowTheLocale_data()
 {
     QTest::addColumn<bool>("cLocale");
     QTest::addColumn<QString>("fileMenu");
+    QTest::addColumn<QString>("fileEntry");
     QTest::addColumn<QString>("sourcePrompt");
     QTest::addColumn<QString>("merge");
     QTest::addColumn<QString>("question");
@@ -227,14 +229,14 @@ void TestTranslation::windowsFollowTheLocale_data()
     QTest::addColumn<QString>("stopMerge");
     QTest::addColumn<QString>("keepRule");
     QTest::newRow("German from the environment")
-        << false << QStringLiteral("Datei") << QStringLiteral("Ziehen Sie den Quellordner hierher.")
-        << QStringLiteral("Zusammenführen")
+        << false << QStringLiteral("Datei") << QStringLiteral("&Datei")
+        << QStringLiteral("Ziehen Sie den Quellordner hierher.") << QStringLiteral("Zusammenführen")
         << QStringLiteral("Dies kann nicht rückgängig gemacht werden. Möchten Sie wirklich fortfahren?\n")
         << QStringLiteral("Starten") << QStringLiteral("Abbrechen") << QStringLiteral("Abbrechen")
         << QStringLiteral("Bereit ...") << QStringLiteral("Zusammenführen anhalten")
         << QStringLiteral("Vorhandene Dateien behalten");
-    QTest::newRow("C") << true << QStringLiteral("File") << QStringLiteral("Drag the source folder here.")
-                       << QStringLiteral("Merge")
+    QTest::newRow("C") << true << QStringLiteral("File") << QStringLiteral("&File")
+                       << QStringLiteral("Drag the source folder here.") << QStringLiteral("Merge")
                        << QStringLiteral("This cannot be undone. Are you sure you wish to proceed ?\n")
                        << QStringLiteral("Start") << QStringLiteral("Cancel") << QStringLiteral("Cancel")
                        << QStringLiteral("Idle ...") << QStringLiteral("Stop Merge")
@@ -253,6 +255,13 @@ void TestTranslation::windowsFollowTheLocale()
 
     Menu menu;
     QTEST(menu.fileMenu()->title(), "fileMenu");
+    {
+        // The bar's entry carries the letter for Alt, and reads as the menu's title without it.
+        QMenuBar bar;
+        menu.installIn(&bar);
+        QTEST(bar.actions().constFirst()->text(), "fileEntry");
+        QTEST(bar.actions().constFirst()->iconText(), "fileMenu");
+    }
     QTEST(menu.stopMergeItem()->text(), "stopMerge");
     QTEST(menu.keepExistingFilesItem()->text(), "keepRule");
     // The rule's name as the merge's own library gives it, for the summary that names a rule.
