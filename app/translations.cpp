@@ -38,11 +38,11 @@ bool loadPreferredTranslation(QTranslator &translator, const QString &name, cons
 {
     for (const QString &language : languages) {
         const QLocale locale(language);
-        if (locale.language() == QLocale::English)
-            return false;
         // A regional language such as de-AT falls back to the file for de.
         if (translator.load(locale, name, QStringLiteral("_"), folder))
             return true;
+        if (locale.language() == QLocale::English)
+            return false;
     }
     return false;
 }

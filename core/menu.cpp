@@ -96,8 +96,10 @@ QAction *Menu::item(const QString &name) const
 
 void Menu::installIn(QMenuBar *bar)
 {
-    // Each bar gets an entry of its own: sharing one entry action between bars breaks screen readers in Qt 6.4.
-    QAction *entry = bar->addAction(m_file->title());
+    // Each bar gets an entry of its own: sharing one entry action between bars breaks screen readers in Qt 6.4. The
+    // entry, not kCaption_File, carries the Alt key's letter; screen readers leave the marker out of its name.
+    //: The File menu in the menu bar: the letter after & opens it with Alt.
+    QAction *entry = bar->addAction(tr("&File"));
     entry->setMenu(m_file);
 }
 

@@ -15,7 +15,14 @@
 
 using namespace gTavolenLanguageStrings;
 
-namespace {} // namespace
+namespace {
+
+constexpr int kDialogWidth = 300;
+constexpr int kEdgeMargin = 10;
+constexpr int kButtonWidth = 130;
+constexpr int kButtonGap = 20;
+
+} // namespace
 
 gDialogWindow::gDialogWindow(QWidget *parent) : SecondaryWindow(parent)
 {
@@ -27,10 +34,10 @@ gDialogWindow::gDialogWindow(QWidget *parent) : SecondaryWindow(parent)
 void gDialogWindow::applySettings()
 {
     setWindowTitle(QStringLiteral(VARREL_APPLICATION_NAME));
-    // No close box: the dialog ends only with an answer.
+    // No close box: the dialog ends only with an answer, unless it offers to cancel.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     setWindowModality(Qt::ApplicationModal);
-    setFixedSize(300, 220);
+    setFixedSize(kDialogWidth, 220);
 
     useWhiteBackdrop();
 }
@@ -53,10 +60,14 @@ void gDialogWindow::createControls()
     Canvas1->setFocusPolicy(Qt::NoFocus);
     Canvas1->installEventFilter(this);
 
-    QPushButton *confirming = createButton(1, QRect(160, 175, 130, 30), kCaption_OK());
-    QPushButton *declining = createButton(0, QRect(10, 175, 130, 30), kCaption_Cancel());
+    QPushButton *confirming = createButton(1, QRect(160, 175, kButtonWidth, 30), kCaption_OK());
+    QPushButton *declining = createButton(0, QRect(kEdgeMargin, 175, kButtonWidth, 30), kCaption_Cancel());
+    QPushButton *cancelling = createButton(2, QRect(kEdgeMargin, 175, kButtonWidth, 30), kCaption_Cancel());
+    cancelling->setEnabled(false);
+    cancelling->setVisible(false);
     confirming->setDefault(true);
-    setTabOrder(confirming, declining);
+    setTabOrder(confirming, cancelling);
+    setTabOrder(cancelling, declining);
 }
 
 QPushButton *gDialogWindow::createButton(int index, const QRect &geometry, const QString &caption)
@@ -89,8 +100,21 @@ void gDialogWindow::Constructor(const QString &text, int windowHeight, const QSt
         declining->setText(secondCaption);
     PushButton3[1]->setText(firstCaption);
     StaticText1->setText(forDisplay(text));
-    setFixedSize(width(), windowHeight);
+    setFixedSize(widthForButtons(), windowHeight);
     exec();
+}
+
+int gDialogWindow::widthForButtons()
+{
+    // A caption that does not fit widens its button towards the middle, and the dialog once the buttons meet.
+    int needed = 2 * kEdgeMargin - kButtonGap;
+    for (QPushButton *button : PushButton3) {
+        if (!button->isVisibleTo(this))
+            continue;
+        button->resize(qMax(kButtonWidth, button->sizeHint().width()), button->height());
+        needed += button->width() + kButtonGap;
+    }
+    return qMax(kDialogWidth, needed);
 }
 
 void gDialogWindow::followParagraph(DialogParagraph *paragraph, int messageHeight)
@@ -111,15 +135,35 @@ void gDialogWindow::followParagraph(DialogParagraph *paragraph, int messageHeigh
 
 void gDialogWindow::makeDecliningDefault()
 {
-    m_returnConfirms = false;
+    m_returnAnswer = DialogAnswer::Decline;
     PushButton3[1]->setDefault(false);
     PushButton3[0]->setDefault(true);
     PushButton3[0]->setFocus();
 }
 
-void gDialogWindow::finish(bool confirmed)
+void gDialogWindow::offerCancel(const QString &caption)
 {
-    done(confirmed ? Accepted : Rejected);
+    QPushButton *cancelling = PushButton3[2];
+    cancelling->setText(caption);
+    cancelling->setEnabled(true);
+    cancelling->setVisible(true);
+    PushButton3[1]->setDefault(false);
+    cancelling->setDefault(true);
+    cancelling->setFocus();
+    m_returnAnswer = DialogAnswer::Cancel;
+    m_escapeAnswer = DialogAnswer::Cancel;
+    // A question that can be called off may be closed like any window.
+    setWindowFlag(Qt::WindowCloseButtonHint);
+}
+
+void gDialogWindow::reject()
+{
+    finish(m_escapeAnswer);
+}
+
+void gDialogWindow::finish(DialogAnswer answer)
+{
+    done(int(answer));
 }
 
 bool gDialogWindow::event(QEvent *event)
@@ -155,14 +199,21 @@ void gDialogWindow::resizeEvent(QResizeEvent *event)
 
 void gDialogWindow::keepLockedEdges()
 {
-    // The label keeps its distance to all four edges, the buttons to the bottom edge only. A paragraph takes the room
-    // below the box that the message alone would have.
+    // The label keeps its distance to all four edges, each button to the bottom edge and to its own side. A paragraph
+    // takes the room below the box that the message alone would have.
     const int messageBottom = m_paragraphLabel ? m_messageHeight - 50 : height() - 50;
     StaticText1->setGeometry(10, 145, width() - 20, messageBottom - 145);
     if (m_paragraphLabel)
         m_paragraphLabel->setGeometry(10, messageBottom, width() - 20, height() - 50 - messageBottom);
-    for (QPushButton *button : PushButton3)
-        button->move(button->x(), height() - 45);
+    PushButton3[0]->move(kEdgeMargin, height() - 45);
+    // From the right edge leftwards: confirming, then cancelling when it shows.
+    int left = width() - kEdgeMargin + kButtonGap;
+    for (QPushButton *button : {PushButton3[1], PushButton3[2]}) {
+        if (!button->isVisibleTo(this))
+            continue;
+        left -= kButtonGap + button->width();
+        button->move(left, height() - 45);
+    }
 }
 
 void gDialogWindow::Canvas1_Paint(QPainter &g)
@@ -177,7 +228,9 @@ void gDialogWindow::Canvas1_Paint(QPainter &g)
 
 void gDialogWindow::PushButton3_Action(int index)
 {
-    finish(index == 1);
+    static constexpr std::array<DialogAnswer, 3> answers{DialogAnswer::Decline, DialogAnswer::Accept,
+                                                         DialogAnswer::Cancel};
+    finish(answers[index]);
 }
 
 void gDialogWindow::Event_Deactivate()
@@ -197,9 +250,9 @@ void gDialogWindow::showAgain()
 bool gDialogWindow::Event_KeyDown(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        finish(m_returnConfirms);
+        finish(m_returnAnswer);
     else if (key == Qt::Key_Escape)
-        finish(false);
+        finish(m_escapeAnswer);
     return false;
 }
 
@@ -210,7 +263,7 @@ void gDialogWindow::Event_Resized()
 
 bool gDialogWindow::_FileClose_Action()
 {
-    finish(false);
+    finish(m_escapeAnswer);
     return false;
 }
 
@@ -241,4 +294,14 @@ bool Global_Dialog(const QString &message, const QString &first, const QString &
     window.followParagraph(paragraph, messageHeight);
     window.Constructor(message, dialogHeightWithParagraph(messageHeight, paragraph->text()), first, second);
     return window.result() == QDialog::Accepted;
+}
+
+DialogAnswer Global_Question(const QString &message, const QString &accept, const QString &decline,
+                             const QString &cancel)
+{
+    const int windowHeight = dialogHeightForWidth(measuredMessageWidth(message));
+    gDialogWindow window;
+    window.offerCancel(cancel);
+    window.Constructor(message, windowHeight, accept, decline);
+    return window.answer();
 }

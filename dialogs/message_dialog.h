@@ -9,9 +9,19 @@ class QLabel;
 class QPainter;
 class QPushButton;
 
-// One question with one or two buttons. PushButton3 member 1 confirms, member 0 declines and is hidden when there is
-// a single button. Global_Dialog builds a fresh window for every question. QDialog::result() is Accepted only when
-// the user confirmed.
+// Which button answered a question. Accept and Decline are QDialog's Accepted and Rejected, so that result() keeps
+// meaning what it always has.
+enum class DialogAnswer
+{
+    Decline = QDialog::Rejected,
+    Accept = QDialog::Accepted,
+    Cancel,
+};
+
+// One question with one, two or three buttons. PushButton3 member 1 confirms, member 0 declines and is hidden when
+// there is a single button, member 2 cancels and shows only when offered. A button is 130 pixels wide unless its
+// caption needs more, and the dialog 300 unless its buttons need more. Global_Dialog builds a fresh window for every
+// question. QDialog::result() is Accepted only when the user confirmed.
 class gDialogWindow : public SecondaryWindow
 {
     Q_OBJECT
@@ -23,6 +33,12 @@ public:
     void Constructor(const QString &text, int windowHeight, const QString &firstCaption, const QString &secondCaption);
     // For a question whose confirming answer is the risky one: Return then declines, like Escape.
     void makeDecliningDefault();
+    // Adds a third answer between the other two, which Return, Escape, the close box and File > Close then give.
+    void offerCancel(const QString &caption);
+    DialogAnswer answer() const { return DialogAnswer(result()); }
+
+    // Where the close box ends, through QDialog's close event: gives what Escape gives.
+    void reject() override;
 
     // Shows the paragraph under the message from then on, and sizes the dialog for both while it is open. The height
     // for the message alone is given, as Global_Dialog measured it.
@@ -38,10 +54,11 @@ private:
     void applySettings();
     void createControls();
     QPushButton *createButton(int index, const QRect &geometry, const QString &caption);
+    int widthForButtons();
     void bindMenuHandlers();
     void keepLockedEdges();
     void showAgain();
-    void finish(bool confirmed);
+    void finish(DialogAnswer answer);
 
     void Canvas1_Paint(QPainter &g);
     void PushButton3_Action(int index);
@@ -52,10 +69,11 @@ private:
 
     QLabel *StaticText1 = nullptr;
     QWidget *Canvas1 = nullptr;
-    std::array<QPushButton *, 2> PushButton3{};
+    std::array<QPushButton *, 3> PushButton3{};
     QLabel *m_paragraphLabel = nullptr;
     int m_messageHeight = 0;
-    bool m_returnConfirms = true;
+    DialogAnswer m_returnAnswer = DialogAnswer::Accept;
+    DialogAnswer m_escapeAnswer = DialogAnswer::Decline;
 };
 
 // Which answer Return gives and the default button marks.
@@ -77,3 +95,8 @@ bool Global_Dialog(const QString &message, const QString &first, const QString &
 
 // The same question where Return and the default button give the preferred answer.
 bool Global_Dialog(const QString &message, const QString &first, const QString &second, DialogDefault preferred);
+
+// Asks with three answers: accept on the right, decline on the left and cancel beside accept, which is the default
+// and what Escape and closing the dialog give. Blocks until answered.
+DialogAnswer Global_Question(const QString &message, const QString &accept, const QString &decline,
+                             const QString &cancel);

@@ -412,6 +412,11 @@
 <context>
     <name>Menu</name>
     <message>
+        <source>&amp;File</source>
+        <extracomment>The File menu in the menu bar: the letter after &amp; opens it with Alt.</extracomment>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
         <source>Replace Existing Files</source>
         <translation>Vorhandene Dateien ersetzen</translation>
     </message>

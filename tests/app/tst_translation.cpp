@@ -14,13 +14,17 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QXmlStreamReader>
 
 using namespace gTavolenLanguageStrings;
 
@@ -36,6 +40,61 @@ QString builtTranslations()
     QDir folder(QCoreApplication::applicationDirPath());
     folder.cdUp();
     return folder.filePath(QStringLiteral("translations"));
+}
+
+struct PluralMessage
+{
+    QStringList forms;
+    bool finished = true;
+};
+
+using PluralMessages = QHash<QString, PluralMessage>;
+
+// Keeps a <message> with plural forms under "context|source", unless the sources no longer have it.
+void readMessage(QXmlStreamReader &xml, const QString &context, PluralMessages &messages)
+{
+    const bool plural = xml.attributes().value(QLatin1String("numerus")) == QLatin1String("yes");
+    bool current = true;
+    QString source;
+    PluralMessage message;
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const auto type = xml.attributes().value(QLatin1String("type"));
+            message.finished = type.isEmpty();
+            current = type != QLatin1String("vanished") && type != QLatin1String("obsolete");
+            while (xml.readNextStartElement())
+                message.forms << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    if (plural && current)
+        messages.insert(context + QLatin1Char('|') + source, message);
+}
+
+// The messages with plural forms in a .ts file of the source tree.
+PluralMessages pluralMessages(const QString &fileName)
+{
+    QFile file(QStringLiteral(VARREL_TRANSLATIONS_SOURCE_DIR "/") + fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    PluralMessages messages;
+    QXmlStreamReader xml(&file);
+    xml.readNextStartElement();
+    while (xml.readNextStartElement()) {
+        QString context;
+        while (xml.readNextStartElement()) {
+            if (xml.name() == QLatin1String("name"))
+                context = xml.readElementText();
+            else if (xml.name() == QLatin1String("message"))
+                readMessage(xml, context, messages);
+            else
+                xml.skipCurrentElement();
+        }
+    }
+    return messages;
 }
 
 struct Confirmation
@@ -79,6 +138,9 @@ private slots:
     void windowsFollowTheLocale_data();
     void windowsFollowTheLocale();
     void mergeFiguresInGerman();
+    void pluralsInEnglish_data();
+    void pluralsInEnglish();
+    void everyPluralHasItsEnglishForms();
 };
 
 void TestTranslation::initTestCase()
@@ -105,8 +167,13 @@ void TestTranslation::preferredLanguageWins_data()
         << QStringList{QStringLiteral("de-AT"), QStringLiteral("de-Latn-AT")} << german;
     QTest::newRow("French without a file, then German")
         << QStringList{QStringLiteral("fr-FR"), QStringLiteral("fr"), QStringLiteral("de")} << german;
+    const QString english = QStringLiteral("varrel_en.qm");
     QTest::newRow("English before German")
-        << QStringList{QStringLiteral("en-US"), QStringLiteral("en"), QStringLiteral("de")} << QString();
+        << QStringList{QStringLiteral("en-US"), QStringLiteral("en"), QStringLiteral("de")} << english;
+    QTest::newRow("English of Britain alone, falling back to English")
+        << QStringList{QStringLiteral("en-GB")} << english;
+    QTest::newRow("French without a file, then English, then German")
+        << QStringList{QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("de")} << english;
     QTest::newRow("C") << QStringList{QStringLiteral("C")} << QString();
 }
 
@@ -152,6 +219,7 @@ void TestTranslation::windowsFollowTheLocale_data()
 {
     QTest::addColumn<bool>("cLocale");
     QTest::addColumn<QString>("fileMenu");
+    QTest::addColumn<QString>("fileEntry");
     QTest::addColumn<QString>("sourcePrompt");
     QTest::addColumn<QString>("merge");
     QTest::addColumn<QString>("question");
@@ -162,14 +230,14 @@ void TestTranslation::windowsFollowTheLocale_data()
     QTest::addColumn<QString>("stopMerge");
     QTest::addColumn<QString>("keepRule");
     QTest::newRow("German from the environment")
-        << false << QStringLiteral("Datei") << QStringLiteral("Ziehen Sie den Quellordner hierher.")
-        << QStringLiteral("Zusammenführen")
+        << false << QStringLiteral("Datei") << QStringLiteral("&Datei")
+        << QStringLiteral("Ziehen Sie den Quellordner hierher.") << QStringLiteral("Zusammenführen")
         << QStringLiteral("Dies kann nicht rückgängig gemacht werden. Möchten Sie wirklich fortfahren?\n")
         << QStringLiteral("Starten") << QStringLiteral("Abbrechen") << QStringLiteral("Abbrechen")
         << QStringLiteral("Bereit ...") << QStringLiteral("Zusammenführen anhalten")
         << QStringLiteral("Vorhandene Dateien behalten");
-    QTest::newRow("C") << true << QStringLiteral("File") << QStringLiteral("Drag the source folder here.")
-                       << QStringLiteral("Merge")
+    QTest::newRow("C") << true << QStringLiteral("File") << QStringLiteral("&File")
+                       << QStringLiteral("Drag the source folder here.") << QStringLiteral("Merge")
                        << QStringLiteral("This cannot be undone. Are you sure you wish to proceed ?\n")
                        << QStringLiteral("Start") << QStringLiteral("Cancel") << QStringLiteral("Cancel")
                        << QStringLiteral("Idle ...") << QStringLiteral("Stop Merge")
@@ -188,6 +256,13 @@ void TestTranslation::windowsFollowTheLocale()
 
     Menu menu;
     QTEST(menu.fileMenu()->title(), "fileMenu");
+    {
+        // The bar's entry carries the letter for Alt, and reads as the menu's title without it.
+        QMenuBar bar;
+        menu.installIn(&bar);
+        QTEST(bar.actions().constFirst()->text(), "fileEntry");
+        QTEST(bar.actions().constFirst()->iconText(), "fileMenu");
+    }
     QTEST(MergeMenu::of(&menu)->stopItem()->text(), "stopMerge");
     QTEST(MergeMenu::of(&menu)->ruleItem(ExistingFiles::Keep)->text(), "keepRule");
     // The rule's name as the merge's own library gives it, for the summary that names a rule.
@@ -238,6 +313,73 @@ void TestTranslation::mergeFiguresInGerman()
     estimate.update(65, 1000, 2 * 1024 * 1024);
     QCOMPARE(progressText(estimate.figures()),
              QStringLiteral("1.000 von 2.000 Einträgen · 50 % · 2,00 MiB von 4,00 MiB · noch etwa 1 min"));
+}
+
+void TestTranslation::pluralsInEnglish_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one") << QStringLiteral("en_US") << 1
+                         << QStringLiteral("To copy: 1 file (2.00 KiB), 1 new folder, 1 link.\n"
+                                           "1 file in the destination will be replaced.\n"
+                                           "Rule: keep existing files (1 file left as it is).\n"
+                                           "Warning: 1 newer file in the destination will be overwritten by an older "
+                                           "one.\n"
+                                           "1 item will be refused: a folder and a file share the name.\n"
+                                           "1 folder cannot be read.");
+    QTest::newRow("two") << QStringLiteral("en_US") << 2
+                         << QStringLiteral("To copy: 2 files (2.00 KiB), 2 new folders, 2 links.\n"
+                                           "2 files in the destination will be replaced.\n"
+                                           "Rule: keep existing files (2 files left as they are).\n"
+                                           "Warning: 2 newer files in the destination will be overwritten by older "
+                                           "ones.\n"
+                                           "2 items will be refused: a folder and a file share the name.\n"
+                                           "2 folders cannot be read.");
+    QTest::newRow("one in Britain, through the file for English")
+        << QStringLiteral("en_GB") << 1
+        << QStringLiteral("To copy: 1 file (2.00 KiB), 1 new folder, 1 link.\n"
+                          "1 file in the destination will be replaced.\n"
+                          "Rule: keep existing files (1 file left as it is).\n"
+                          "Warning: 1 newer file in the destination will be overwritten by an older one.\n"
+                          "1 item will be refused: a folder and a file share the name.\n"
+                          "1 folder cannot be read.");
+}
+
+void TestTranslation::pluralsInEnglish()
+{
+    QFETCH(QString, locale);
+    QFETCH(int, count);
+    QLocale::setDefault(QLocale(locale));
+    installTranslators(*qApp);
+    MergeScan scan;
+    scan.files = count;
+    scan.bytes = 2048;
+    scan.folders = count;
+    scan.links = count;
+    scan.replaced = count;
+    scan.kept = count;
+    scan.newerInDestination = count;
+    scan.clashes = count;
+    scan.unreadableFolders = count;
+    QTEST(mergeSummaryText(scan, ExistingFiles::Keep), "expected");
+}
+
+// A text with a plural added later comes into varrel_en.ts unfinished: English would show it with "(s)".
+void TestTranslation::everyPluralHasItsEnglishForms()
+{
+    const PluralMessages german = pluralMessages(QStringLiteral("varrel_de.ts"));
+    const PluralMessages english = pluralMessages(QStringLiteral("varrel_en.ts"));
+    QVERIFY(!german.isEmpty());
+    for (auto message = german.cbegin(); message != german.cend(); ++message) {
+        const QString key = message.key();
+        QVERIFY2(english.contains(key), qPrintable(key));
+        const PluralMessage &forms = english.value(key);
+        QVERIFY2(forms.finished, qPrintable(key));
+        QCOMPARE(forms.forms.size(), 2);
+        for (const QString &form : forms.forms)
+            QVERIFY2(!form.isEmpty() && !form.contains(QLatin1String("(s)")), qPrintable(key));
+    }
 }
 
 QTEST_MAIN(TestTranslation)

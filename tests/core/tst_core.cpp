@@ -3,6 +3,7 @@
 #include "core/menu.h"
 #include "core/text_constants.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -23,6 +24,7 @@ private slots:
     void fileMenuHasItsItemsInOrder();
     void floorsAboveAddASectionAfterTheStandingItems();
     void everyBarShowsTheOneMenu();
+    void altFOpensTheFileMenu();
     void closeActsOnTheFrontWindowOnly();
 };
 
@@ -139,7 +141,33 @@ void TestCore::everyBarShowsTheOneMenu()
     QVERIFY(first.actions().constFirst() != second.actions().constFirst());
     QCOMPARE(first.actions().constFirst()->menu(), menu.fileMenu());
     QCOMPARE(second.actions().constFirst()->menu(), menu.fileMenu());
-    QCOMPARE(first.actions().constFirst()->text(), QStringLiteral("File"));
+    QCOMPARE(first.actions().constFirst()->text(), QStringLiteral("&File"));
+    QCOMPARE(first.actions().constFirst()->iconText(), QStringLiteral("File"));
+}
+
+void TestCore::altFOpensTheFileMenu()
+{
+    Menu menu;
+    QMainWindow main;
+    menu.installIn(main.menuBar());
+    QAction *entry = main.menuBar()->actions().constFirst();
+    QCOMPARE(QKeySequence::mnemonic(entry->text()), QKeySequence(Qt::ALT | Qt::Key_F));
+    // Screen readers hear the name without the marker, and the key apart.
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(main.menuBar());
+    QVERIFY(bar);
+    QCOMPARE(bar->childCount(), 1);
+    QCOMPARE(bar->child(0)->text(QAccessible::Name), QStringLiteral("File"));
+    QCOMPARE(bar->child(0)->text(QAccessible::Accelerator), QStringLiteral("Alt+F"));
+
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QVERIFY(!menu.fileMenu()->isVisible());
+    QTest::keyClick(&main, Qt::Key_F, Qt::AltModifier);
+    QTRY_VERIFY(menu.fileMenu()->isVisible());
+    QCOMPARE(main.menuBar()->activeAction(), entry);
+    QTest::keyClick(menu.fileMenu(), Qt::Key_Escape);
+    QTRY_VERIFY(!menu.fileMenu()->isVisible());
 }
 
 void TestCore::closeActsOnTheFrontWindowOnly()

@@ -17,6 +17,8 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
+#include <algorithm>
 #include <functional>
 
 using namespace gTavolenLanguageStrings;
@@ -25,13 +27,31 @@ enum class Answer
 {
     Confirm,
     Decline,
+    Cancel,
     Return,
     ReturnOnDeclining,
+    ReturnOnConfirming,
+    SpaceOnConfirming,
     Enter,
     Escape,
+    CloseBox,
     FileClose,
     CtrlW
 };
+
+// A text looked up when the test runs, so that it comes through whichever translator is in place by then.
+using Lookup = QString (*)();
+
+// A question as the program asks it: without a second caption it has the single OK button, with a cancel caption it
+// has three.
+struct Question
+{
+    Lookup message;
+    Lookup first;
+    Lookup second = nullptr;
+    Lookup cancel = nullptr;
+};
+Q_DECLARE_METATYPE(Question)
 
 namespace {
 
@@ -57,6 +77,16 @@ void whenShown(std::function<void(gDialogWindow *)> step)
     });
 }
 
+QStringList captionsOf(const Question &question)
+{
+    QStringList captions{question.first()};
+    for (const Lookup more : {question.second, question.cancel}) {
+        if (more)
+            captions << more();
+    }
+    return captions;
+}
+
 void keyClickFocused(gDialogWindow *dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget *focus = dialog->focusWidget();
@@ -72,6 +102,9 @@ void give(Answer answer, gDialogWindow *dialog, Menu &menu)
     case Answer::Decline:
         QTest::mouseClick(button(dialog, 0), Qt::LeftButton);
         break;
+    case Answer::Cancel:
+        QTest::mouseClick(button(dialog, 2), Qt::LeftButton);
+        break;
     case Answer::Return:
         keyClickFocused(dialog, Qt::Key_Return);
         break;
@@ -79,11 +112,23 @@ void give(Answer answer, gDialogWindow *dialog, Menu &menu)
         button(dialog, 0)->setFocus();
         QTest::keyClick(button(dialog, 0), Qt::Key_Return);
         break;
+    case Answer::ReturnOnConfirming:
+        button(dialog, 1)->setFocus();
+        QTest::keyClick(button(dialog, 1), Qt::Key_Return);
+        break;
+    case Answer::SpaceOnConfirming:
+        button(dialog, 1)->setFocus();
+        QTest::keyClick(button(dialog, 1), Qt::Key_Space);
+        break;
     case Answer::Enter:
         keyClickFocused(dialog, Qt::Key_Enter);
         break;
     case Answer::Escape:
         keyClickFocused(dialog, Qt::Key_Escape);
+        break;
+    case Answer::CloseBox:
+        // What the window manager's close box does: a close event.
+        dialog->close();
         break;
     case Answer::FileClose:
         menu.item(QStringLiteral("FileClose"))->trigger();
@@ -105,6 +150,9 @@ private slots:
     void cleanup();
     void answers_data();
     void answers();
+    void threeAnswers_data();
+    void threeAnswers();
+    void threeAnswersLayout();
     void riskyQuestionDeclinesByDefault_data();
     void riskyQuestionDeclinesByDefault();
     void otherKeysLeaveTheDialogOpen_data();
@@ -117,6 +165,8 @@ private slots:
     void paragraphFollowsItsSourceWhileOpen_data();
     void paragraphFollowsItsSourceWhileOpen();
     void comesBackWhenDeactivated();
+    void buttonsFitTheirCaptions_data();
+    void buttonsFitTheirCaptions();
     void drawsTheIconThroughItsMask();
 
 private:
@@ -174,6 +224,75 @@ void TestMessageDialog::answers()
     const bool result =
         twoButtons ? Global_Dialog(message, kCaption_Start(), kCaption_Cancel()) : Global_Dialog(message);
     QCOMPARE(result, expected);
+}
+
+void TestMessageDialog::threeAnswers_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<DialogAnswer>("expected");
+    QTest::newRow("Stop and Quit") << Answer::Confirm << DialogAnswer::Accept;
+    QTest::newRow("Quit When Done") << Answer::Decline << DialogAnswer::Decline;
+    QTest::newRow("Cancel") << Answer::Cancel << DialogAnswer::Cancel;
+    QTest::newRow("Return") << Answer::Return << DialogAnswer::Cancel;
+    QTest::newRow("Return on Stop and Quit") << Answer::ReturnOnConfirming << DialogAnswer::Cancel;
+    QTest::newRow("Space on Stop and Quit") << Answer::SpaceOnConfirming << DialogAnswer::Accept;
+    QTest::newRow("Enter") << Answer::Enter << DialogAnswer::Cancel;
+    QTest::newRow("Escape") << Answer::Escape << DialogAnswer::Cancel;
+    QTest::newRow("close box") << Answer::CloseBox << DialogAnswer::Cancel;
+    QTest::newRow("File Close") << Answer::FileClose << DialogAnswer::Cancel;
+    QTest::newRow("Ctrl+W") << Answer::CtrlW << DialogAnswer::Cancel;
+}
+
+void TestMessageDialog::threeAnswers()
+{
+    QFETCH(Answer, answer);
+    QFETCH(DialogAnswer, expected);
+
+    whenShown([&](gDialogWindow *dialog) {
+        give(answer, dialog, m_menu);
+        QVERIFY2(!dialog->isVisible(), "the answer did not close the dialog");
+        // Only the accepting answer counts as accepted, as with two buttons.
+        QCOMPARE(dialog->result() == QDialog::Accepted, expected == DialogAnswer::Accept);
+    });
+    QCOMPARE(Global_Question(QStringLiteral("Quit now?"), QStringLiteral("Stop and Quit"),
+                             QStringLiteral("Quit When Done"), kCaption_Cancel()),
+             expected);
+}
+
+void TestMessageDialog::threeAnswersLayout()
+{
+    const QString message = QStringLiteral("A merge is still running.");
+    whenShown([&](gDialogWindow *dialog) {
+        QPushButton *accepting = button(dialog, 1);
+        QPushButton *declining = button(dialog, 0);
+        QPushButton *cancelling = button(dialog, 2);
+        QCOMPARE(accepting->text(), QStringLiteral("Stop and Quit"));
+        QCOMPARE(declining->text(), QStringLiteral("Quit When Done"));
+        QCOMPARE(cancelling->text(), kCaption_Cancel());
+        for (const QPushButton *shown : {accepting, declining, cancelling}) {
+            QVERIFY(shown->isVisible());
+            QVERIFY(shown->isEnabled());
+            QCOMPARE(shown->y(), dialog->height() - 45);
+        }
+        // Cancel sits beside the accepting answer, away from the declining one.
+        QVERIFY(declining->x() < cancelling->x());
+        QVERIFY(cancelling->x() < accepting->x());
+        QVERIFY(cancelling->isDefault());
+        QVERIFY(!accepting->isDefault());
+        QVERIFY(!declining->isDefault());
+        QCOMPARE(dialog->focusWidget(), cancelling);
+        QVERIFY(dialog->windowFlags() & Qt::WindowCloseButtonHint);
+        QCOMPARE(dialog->height(), dialogHeightForWidth(measuredMessageWidth(message)));
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("StaticText1"))->text(), message);
+
+        // Tab goes from the default answer to the others.
+        QTest::keyClick(cancelling, Qt::Key_Tab);
+        QCOMPARE(dialog->focusWidget(), declining);
+        give(Answer::Cancel, dialog, m_menu);
+    });
+    QCOMPARE(
+        Global_Question(message, QStringLiteral("Stop and Quit"), QStringLiteral("Quit When Done"), kCaption_Cancel()),
+        DialogAnswer::Cancel);
 }
 
 void TestMessageDialog::riskyQuestionDeclinesByDefault_data()
@@ -404,6 +523,100 @@ void TestMessageDialog::comesBackWhenDeactivated()
         QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
     });
     QVERIFY(Global_Dialog(QStringLiteral("Stay in front.")));
+}
+
+void TestMessageDialog::buttonsFitTheirCaptions_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<Question>("question");
+
+    // Every question the program asks, with the texts of the code that asks it.
+    const Lookup quitting = [] {
+        return QCoreApplication::translate(
+            "CloseDuringMerge", "A merge is still running. Stop it and quit now, or quit once the copy has finished?");
+    };
+    const Lookup stopAndQuit = [] { return QCoreApplication::translate("CloseDuringMerge", "Stop and Quit"); };
+    const Lookup quitWhenDone = [] { return QCoreApplication::translate("CloseDuringMerge", "Quit When Done"); };
+    const QList<std::pair<const char *, Question>> questions{
+        {"merge confirmation", {kText_CannotBeUndone, kCaption_Start, kCaption_Cancel}},
+        {"stop the merge",
+         {[] {
+              return QCoreApplication::translate("StopMerge",
+                                                 "Stop the merge? What has been copied stays; the file being copied "
+                                                 "is removed, or named if it replaced one.");
+          },
+          [] { return QCoreApplication::translate("StopMerge", "Stop"); },
+          [] { return QCoreApplication::translate("StopMerge", "Continue"); }}},
+        {"quit during a merge", {quitting, stopAndQuit, quitWhenDone}},
+        {"quit during a merge, or cancel", {quitting, stopAndQuit, quitWhenDone, kCaption_Cancel}},
+        {"error list not saved",
+         {[] { return QCoreApplication::translate("ErrorListWindow", "The list could not be saved in %1: %2"); },
+          kCaption_OK}},
+    };
+    for (const auto &[name, question] : questions) {
+        QTest::addRow("%s in English", name) << false << question;
+        QTest::addRow("%s in German", name) << true << question;
+    }
+}
+
+// Also run at twice the scale (see CMakeLists.txt), where text is measured with other rounding.
+void TestMessageDialog::buttonsFitTheirCaptions()
+{
+    QFETCH(bool, german);
+    QFETCH(Question, question);
+    QCOMPARE(qApp->devicePixelRatio(), qEnvironmentVariable("QT_SCALE_FACTOR", QStringLiteral("1")).toDouble());
+    const QStringList english = captionsOf(question);
+    QTranslator translator;
+    if (german) {
+        QVERIFY(translator.load(QStringLiteral(VARREL_BUILT_TRANSLATIONS "/varrel_de.qm")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    const QStringList captions = captionsOf(question);
+    // A caption the German file does not know would be tested in English only.
+    for (qsizetype i = 0; german && i < captions.size(); ++i)
+        QVERIFY2(captions.at(i) != english.at(i) || english.at(i) == kCaption_OK(), qPrintable(english.at(i)));
+
+    whenShown([&](gDialogWindow *dialog) {
+        QList<QPushButton *> shown = dialog->findChildren<QPushButton *>();
+        QCOMPARE(shown.size(), 3);
+        shown.removeIf([](const QPushButton *b) { return !b->isVisible(); });
+        QCOMPARE(shown.size(), question.cancel ? 3 : captions.size());
+        std::sort(shown.begin(), shown.end(),
+                  [](const QPushButton *a, const QPushButton *b) { return a->x() < b->x(); });
+        for (const QPushButton *b : std::as_const(shown)) {
+            QVERIFY2(captions.contains(b->text()), qPrintable(b->text()));
+            QVERIFY2(
+                b->sizeHint().width() <= b->width(),
+                qPrintable(QStringLiteral("%1: %2 > %3").arg(b->text()).arg(b->sizeHint().width()).arg(b->width())));
+            QVERIFY(dialog->rect().contains(b->geometry()));
+        }
+        // Where every caption fits the usual button, the dialog is laid out as it always was; otherwise the buttons
+        // keep the margins and the gap between them.
+        const int top = dialog->height() - 45;
+        const bool usualButtons = std::all_of(shown.cbegin(), shown.cend(),
+                                              [](const QPushButton *b) { return b->sizeHint().width() <= 130; });
+        if (usualButtons && !question.cancel) {
+            QCOMPARE(dialog->width(), 300);
+            QCOMPARE(button(dialog, 1)->geometry(), QRect(160, top, 130, 30));
+            QCOMPARE(button(dialog, 0)->geometry(), QRect(10, top, 130, 30));
+        }
+        QCOMPARE(shown.constLast(), button(dialog, 1));
+        QCOMPARE(shown.constLast()->geometry().right(), dialog->width() - 11);
+        if (question.second) {
+            QCOMPARE(shown.constFirst(), button(dialog, 0));
+            QCOMPARE(shown.constFirst()->x(), 10);
+        }
+        for (qsizetype i = 1; i < shown.size(); ++i)
+            QVERIFY(shown.at(i)->x() - shown.at(i - 1)->geometry().right() > 20);
+        QTest::mouseClick(button(dialog, 1), Qt::LeftButton);
+    });
+    const QString message = question.message();
+    if (question.cancel)
+        QCOMPARE(Global_Question(message, captions.at(0), captions.at(1), captions.at(2)), DialogAnswer::Accept);
+    else if (question.second)
+        QVERIFY(Global_Dialog(message, captions.at(0), captions.at(1)));
+    else
+        QVERIFY(Global_Dialog(message));
 }
 
 void TestMessageDialog::drawsTheIconThroughItsMask()

@@ -1,0 +1,73 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>ErrorListModel</name>
+    <message numerus="yes">
+        <source>... %n more line(s) could not be kept: the temporary folder is full or cannot be written.</source>
+        <translation>
+            <numerusform>... %n more line could not be kept: the temporary folder is full or cannot be written.</numerusform>
+            <numerusform>... %n more lines could not be kept: the temporary folder is full or cannot be written.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MergeSummary</name>
+    <message numerus="yes">
+        <source>%Ln file(s)</source>
+        <translation>
+            <numerusform>%Ln file</numerusform>
+            <numerusform>%Ln files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln new folder(s)</source>
+        <translation>
+            <numerusform>%Ln new folder</numerusform>
+            <numerusform>%Ln new folders</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln link(s)</source>
+        <translation>
+            <numerusform>%Ln link</numerusform>
+            <numerusform>%Ln links</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) in the destination will be replaced.</source>
+        <translation>
+            <numerusform>%Ln file in the destination will be replaced.</numerusform>
+            <numerusform>%Ln files in the destination will be replaced.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Rule: %1 (%Ln file(s) left as they are).</source>
+        <translation>
+            <numerusform>Rule: %1 (%Ln file left as it is).</numerusform>
+            <numerusform>Rule: %1 (%Ln files left as they are).</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Warning: %Ln newer file(s) in the destination will be overwritten by older ones.</source>
+        <translation>
+            <numerusform>Warning: %Ln newer file in the destination will be overwritten by an older one.</numerusform>
+            <numerusform>Warning: %Ln newer files in the destination will be overwritten by older ones.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln item(s) will be refused: a folder and a file share the name.</source>
+        <translation>
+            <numerusform>%Ln item will be refused: a folder and a file share the name.</numerusform>
+            <numerusform>%Ln items will be refused: a folder and a file share the name.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln folder(s) cannot be read.</source>
+        <translation>
+            <numerusform>%Ln folder cannot be read.</numerusform>
+            <numerusform>%Ln folders cannot be read.</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
