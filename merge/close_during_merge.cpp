@@ -1,11 +1,14 @@
 #include "merge/close_during_merge.h"
 
+#include "core/text_constants.h"
 #include "dialogs/message_dialog.h"
 #include "merge/merge_run.h"
 
 #include <QApplication>
 #include <QThread>
 #include <QWidget>
+
+using namespace gTavolenLanguageStrings;
 
 CloseDuringMerge::CloseDuringMerge(QWidget *window, MergeRun *run)
     : QObject(window), m_window(window), m_run(run), m_baseLoopLevel(QThread::currentThread()->loopLevel())
@@ -24,14 +27,17 @@ bool CloseDuringMerge::mayClose()
         return true;
     if (m_pending)
         return false;
-    const bool stopNow =
-        Global_Dialog(tr("A merge is still running. Stop it and quit now, or quit once the copy has finished?"),
-                      tr("Stop and Quit"), tr("Quit When Done"), DialogDefault::Decline);
+    const DialogAnswer answer =
+        Global_Question(tr("A merge is still running. Stop it and quit now, or quit once the copy has finished?"),
+                        tr("Stop and Quit"), tr("Quit When Done"), kCaption_Cancel());
+    // Cancel, the default, takes the close back: the merge goes on and the program stays.
+    if (answer == DialogAnswer::Cancel)
+        return false;
     // The copy may have ended while the question was open.
     if (!m_run->isCopying())
         return m_run->outcome().endedCleanly();
     setPending(true);
-    if (stopNow)
+    if (answer == DialogAnswer::Accept)
         m_run->stop();
     return false;
 }

@@ -89,6 +89,8 @@ private slots:
     void stopInTheMiddleOfALargeFile();
     void closingDuringAMerge_data();
     void closingDuringAMerge();
+    void closingCanBeTakenBack_data();
+    void closingCanBeTakenBack();
     void copyEndingUnderAModalWindowClosesAfterIt_data();
     void copyEndingUnderAModalWindowClosesAfterIt();
 
@@ -347,13 +349,57 @@ void TestStopMerge::closingDuringAMerge()
     // Until the copy ends, the window says what it is waiting for, after the progress.
     QVERIFY2(m_window->windowTitle().endsWith(QLatin1String(" - Varrel - closes when the copy ends")),
              qPrintable(m_window->windowTitle()));
-    QVERIFY((m_fx->openGate(), true));
+    m_fx->openGate();
     QVERIFY(m_fx->waitForEnd(30000));
     // A failure is not lost at exit: the window stays open on it.
     QTest::qWait(200);
     QVERIFY(m_window && m_window->isVisible());
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Varrel"));
     QVERIFY2(status().contains(QLatin1String("cp: cannot overwrite directory")), qPrintable(status()));
+}
+
+void TestStopMerge::closingCanBeTakenBack_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Escape") << true;
+}
+
+void TestStopMerge::closingCanBeTakenBack()
+{
+    QFETCH(bool, escape);
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/a", "a"));
+    const QByteArray destination = folder("destination");
+    startGatedMerge(source, destination);
+    m_window->show();
+
+    QStringList buttons;
+    Script answer([&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return false;
+        for (const char *name : {"PushButton3_1", "PushButton3_0", "PushButton3_2"})
+            buttons << modal->findChild<QPushButton *>(QLatin1String(name))->text();
+        if (escape)
+            QTest::keyClick(modal, Qt::Key_Escape);
+        else
+            modal->findChild<QPushButton *>(QStringLiteral("PushButton3_2"))->click();
+        return true;
+    });
+    QVERIFY(!m_window->close());
+    QVERIFY(answer.done());
+    QCOMPARE(buttons, (QStringList{QStringLiteral("Stop and Quit"), QStringLiteral("Quit When Done"),
+                                   QStringLiteral("Cancel")}));
+    // Nothing waits for the copy: the merge goes on, and its end leaves the program open.
+    QVERIFY(m_window->run()->isCopying());
+    QVERIFY(!m_window->windowTitle().contains(QLatin1String("closes when")));
+    m_fx->openGate();
+    QVERIFY(m_fx->waitForEnd(30000));
+    QTest::qWait(200);
+    QVERIFY(m_window && m_window->isVisible());
+    QCOMPARE(readFile(destination + "/a"), QByteArray("a"));
 }
 
 void TestStopMerge::copyEndingUnderAModalWindowClosesAfterIt_data()
