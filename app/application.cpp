@@ -2,11 +2,13 @@
 
 #include "app/commands.h"
 #include "app/launch.h"
+#include "app/quit_signals.h"
 #include "app/translations.h"
 #include "core/build_info.h"
 #include "core/menu.h"
 #include "merge/main_window.h"
 #include "merge/merge_menu.h"
+#include "merge/merge_run.h"
 
 #include <QAction>
 #include <QDialog>
@@ -24,6 +26,7 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     // Merge's items are in the menu from the start, in every window that shows it.
     MergeMenu::of(m_menu);
     bindMenuHandlers();
+    connect(new QuitSignals(this), &QuitSignals::received, this, &App::quitOnSignal);
     QTimer::singleShot(0, this, &App::Event_Open);
 }
 
@@ -88,4 +91,20 @@ void App::quitRequested()
         else
             quit();
     });
+}
+
+// Asked to end from outside, the program does as Stop and Quit does, without asking: a merge under way is stopped,
+// its unfinished file cleaned up, and the program ends once the last cp has.
+void App::quitOnSignal()
+{
+    MergeRun *run = m_mainWindow ? m_mainWindow->run() : nullptr;
+    if (!run || !run->isCopying()) {
+        quit();
+        return;
+    }
+    connect(run, &MergeRun::stateChanged, this, [this](MergeRun::State state) {
+        if (state == MergeRun::State::Ended)
+            quit();
+    });
+    run->stop();
 }

@@ -23,6 +23,7 @@ private:
     bool _AppleAbout_Action();
     bool _FileWebCheck_Action();
     void quitRequested();
+    void quitOnSignal();
 
     Menu *m_menu = nullptr;
     QPointer<Window1> m_mainWindow;

@@ -5,6 +5,7 @@
 #include "support/gui_fixture.h"
 #include "support/merge_fixture.h"
 #include "support/modal_answer.h"
+#include "support/process_group.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
 
@@ -34,6 +35,7 @@ private slots:
     void cleanup();
     void oneBadEntryAmongManyGoodOnes();
     void killedCopyIsAFailure();
+    void copyEndsWhenTheProgramIsKilled();
     void fullDestinationIsAFailure();
     void specialEntriesNeitherHangNorFail();
     void statusBarOpensTheListOfWhatFailed();
@@ -119,6 +121,30 @@ void TestMergeFaults::killedCopyIsAFailure()
     QCOMPARE(m_fx->succeeded(), false);
     QVERIFY2(status().startsWith(QLatin1String("Merge failed: the copy was stopped")), qPrintable(status()));
     QVERIFY(mergeEnabled());
+}
+
+void TestMergeFaults::copyEndsWhenTheProgramIsKilled()
+{
+    // The program killed outright, as nothing can catch: its copy ends with it instead of running on unseen.
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/a", "a"));
+    const QByteArray destination = folder("destination");
+    QProcess runner;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QFile::decodeName(pathWithFirst(QFINDTESTDATA("../support/gated"))));
+    environment.insert(QStringLiteral("VARREL_TEST_GATE"), m_fx->root().filePath(QStringLiteral("never opened")));
+    runner.setProcessEnvironment(environment);
+    runner.start(QCoreApplication::applicationDirPath() + QStringLiteral("/varrel_merge_runner"),
+                 {QFile::decodeName(source), QFile::decodeName(destination)});
+    QVERIFY(runner.waitForReadyRead(30000));
+    const pid_t group = pid_t(runner.readLine().trimmed().toInt());
+    QVERIFY(group > 0);
+    QVERIFY(processGroupRuns(group));
+
+    QCOMPARE(::kill(pid_t(runner.processId()), SIGKILL), 0);
+    QVERIFY(runner.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!processGroupRuns(group), 10000);
+    QCOMPARE(entryCount(destination), 0);
 }
 
 void TestMergeFaults::fullDestinationIsAFailure()

@@ -6,6 +6,7 @@
 #include "support/gui_fixture.h"
 #include "support/merge_fixture.h"
 #include "support/modal_answer.h"
+#include "support/process_group.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
 
@@ -56,22 +57,6 @@ public:
 private:
     QTimer m_poll;
 };
-
-// The states of the processes of a group, read apart from the merge's own reader.
-QList<QByteArray> groupStates(pid_t group)
-{
-    QList<QByteArray> states;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields.at(2).toInt() == group)
-            states << fields.at(0);
-    }
-    return states;
-}
 
 } // namespace
 
@@ -244,7 +229,7 @@ void TestStopMerge::everyWayAsksFirst()
     QVERIFY(!item->isEnabled());
     // Every process the merge started has ended, the gated cp still waiting at its gate among them.
     // Read apart from the merge's own check: at most ended processes that their new parent has yet to collect.
-    for (const QByteArray &state : groupStates(group))
+    for (const QByteArray &state : processGroupStates(group))
         QCOMPARE(state, QByteArray("Z"));
     QVERIFY(pathExists(log));
 }

@@ -1,0 +1,25 @@
+// Runs one merge of SOURCE into DESTINATION without a window and prints the copy's process group, then waits for
+// the merge to end: a program for tests to end from outside while it copies.
+#include "merge/merge_run.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3)
+        return 2;
+    MergeRun run;
+    QObject::connect(&run, &MergeRun::stateChanged, &app, [&run](MergeRun::State state) {
+        if (state == MergeRun::State::Ended)
+            QCoreApplication::exit(run.outcome().succeeded() ? 0 : 1);
+    });
+    if (!run.prepare(argv[1], argv[2], ExistingFiles::Replace))
+        return 1;
+    run.start();
+    std::printf("%d\n", int(run.processGroup()));
+    std::fflush(stdout);
+    return app.exec();
+}
