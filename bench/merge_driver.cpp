@@ -218,7 +218,7 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
 }
 
 // A merge stopped after a while through File > Stop Merge, answered Stop: the time from that answer until the merge
-// reports its end, which it does once the last of its processes has ended.
+// reports its end, which it does once the last of its processes has ended, and how late the event loop ran meanwhile.
 int runStop(int argc, char **argv, int afterMs, const QByteArray &source, const QByteArray &destination)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -231,17 +231,22 @@ int runStop(int argc, char **argv, int afterMs, const QByteArray &source, const 
         return 2;
     QElapsedTimer clock;
     qint64 elapsedNs = 0;
+    LatenessProbe probe(&window);
     QEventLoop loop;
     QObject::connect(window.run(), &MergeRun::stateChanged, &loop, [&](MergeRun::State state) {
         if (state != MergeRun::State::Ended)
             return;
+        probe.stop();
         elapsedNs = clock.isValid() ? clock.nsecsElapsed() : -1;
         loop.quit();
     });
     // Counted from the Start answer, so that a slow start cannot leave the Stop question to meet the Start one.
     confirmWhenAsked(&window, [&] {
         QTimer::singleShot(afterMs, &window, [&] {
-            confirmWhenAsked(&window, [&] { clock.start(); });
+            confirmWhenAsked(&window, [&] {
+                clock.start();
+                probe.start();
+            });
             MergeMenu::of(&menu)->stopItem()->trigger();
         });
     });
@@ -251,7 +256,8 @@ int runStop(int argc, char **argv, int afterMs, const QByteArray &source, const 
     const QString status = window.findChild<QLabel *>(QStringLiteral("Label3"))->text();
     // Not stopped when the copy had already ended on its own.
     const bool stopped = elapsedNs >= 0 && status.startsWith(QLatin1String("Merge stopped"));
-    std::printf("mode=stop ok=%d stop_ms=%.3f\n", int(stopped), stopped ? double(elapsedNs) / 1e6 : 0.0);
+    std::printf("mode=stop ok=%d stop_ms=%.3f late_p99_ms=%.3f late_max_ms=%.3f\n", int(stopped),
+                stopped ? double(elapsedNs) / 1e6 : 0.0, probe.percentileMs(0.99), probe.maxMs());
     return 0;
 }
 

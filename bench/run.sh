@@ -134,7 +134,11 @@ stop_runs() { # CASE LAYOUT FILES BYTES AFTER_MS
         rm -rf "$work/dst"
         mkdir "$work/dst"
         sync
+        # A busy loop takes the second core, as other work would: the stop must not make the window late even so.
+        sh -c 'while :; do :; done' &
+        busy=$!
         echo "case=$1 run=$run $("$driver" --stop "$5" "$work/src" "$work/dst" 2>>"$log")" >>"$stops"
+        kill "$busy"
         run=$((run + 1))
     done
     rm -rf "$work/src" "$work/dst"
@@ -240,14 +244,24 @@ report() {
     echo "inside-a-large-file: two files of 1 GiB, stopped 0.3 s after Start, while cp writes one of them;"
     echo "between-small-files: camera-200k, stopped 3 s after Start."
     echo
-    echo "| case | runs stopped | median, ms | max, ms |"
-    echo "|---|---:|---:|---:|"
+    echo "Lateness: of a 1 ms timer from the Stop answer to the merge's end, with a busy loop on the second core;"
+    echo "the worst run's p99 and max."
+    echo
+    echo "| case | runs stopped | median, ms | max, ms | lateness p99, ms | lateness max, ms |"
+    echo "|---|---:|---:|---:|---:|---:|"
     for case in $stop_cases; do
-        awk -v c="case=$case" '$1 == c { n++; split($4, o, "="); split($5, t, "="); if (o[2] == 1) { k++; v[k] = t[2] } }
+        awk -v c="case=$case" '$1 == c { n++; split($4, o, "="); split($5, t, "="); split($6, p, "="); split($7, m, "=")
+                if (o[2] == 1) { k++; v[k] = t[2]; if (p[2] > p99) p99 = p[2]; if (m[2] > late) late = m[2] } }
             END { for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
                   med = k ? ((k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2) : 0
-                  printf "| %s | %d of %d | %.1f | %.1f |\n", substr(c, 6), k, n, med, k ? v[k] : 0 }' "$stops"
+                  printf "| %s | %d of %d | %.1f | %.1f | %.2f | %.2f |\n", substr(c, 6), k, n, med, k ? v[k] : 0, p99, late }' "$stops"
     done
+    echo
+    awk '{ split($4, o, "="); split($6, p, "="); split($7, m, "=")
+           if (o[2] == 1) { k++; if (p[2] > p99) p99 = p[2]; if (m[2] > late) late = m[2] } }
+        END { if (!k) { print "Targets during a stop: no run was stopped, nothing measured."; exit }
+              printf "Targets during a stop: lateness p99 ≤ 30 ms: worst %.2f ms, %s; max ≤ 100 ms: worst %.2f ms, %s.\n",
+                     p99, p99 <= 30 ? "met" : "NOT met", late, late <= 100 ? "met" : "NOT met" }' "$stops"
     echo
     echo "Every pair, bare cp / merge, in seconds:"
     echo
