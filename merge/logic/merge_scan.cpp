@@ -1,5 +1,6 @@
 #include "merge/logic/merge_scan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -169,6 +170,12 @@ MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
     }
     m_scan.complete = !m_stop.load();
     m_scan.spaceNeeded = qMax<qint64>(0, m_scan.spaceNeeded);
+    if (m_scan.complete) {
+        // Two names of one file in the destination may both be written over.
+        std::sort(m_scan.replacedFiles.begin(), m_scan.replacedFiles.end());
+        m_scan.replacedFiles.erase(std::unique(m_scan.replacedFiles.begin(), m_scan.replacedFiles.end()),
+                                   m_scan.replacedFiles.end());
+    }
     return m_scan;
 }
 
@@ -275,7 +282,10 @@ void Walk::countReplaced(const char *name, const struct stat &here, const struct
         ++m_scan.replaced;
     }
     m_scan.newerInDestination += isNewer(there, here);
-    if ((S_ISREG(here.st_mode) && S_ISREG(there.st_mode)) || there.st_nlink == 1)
+    const bool inPlace = S_ISREG(here.st_mode) && S_ISREG(there.st_mode);
+    if (inPlace)
+        m_scan.replacedFiles.append(fileIdentity(there.st_dev, there.st_ino));
+    if (inPlace || there.st_nlink == 1)
         m_scan.spaceNeeded -= qint64(there.st_blocks) * 512;
 }
 
@@ -418,6 +428,23 @@ void Walk::close(Level &level)
 }
 
 } // namespace
+
+// splitmix64's finaliser, a bijection: mixing the device first and then the inode with it keeps the inodes of one
+// device apart.
+quint64 fileIdentity(dev_t device, ino_t inode)
+{
+    const auto mix = [](quint64 value) {
+        value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+        return value ^ (value >> 31);
+    };
+    return mix(mix(quint64(device)) ^ quint64(inode));
+}
+
+bool MergeScan::replacesFile(dev_t device, ino_t inode) const
+{
+    return std::binary_search(replacedFiles.cbegin(), replacedFiles.cend(), fileIdentity(device, inode));
+}
 
 MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial)

@@ -6,6 +6,11 @@
 #include <QList>
 #include <atomic>
 #include <functional>
+#include <sys/types.h>
+
+// One number for a file's device and inode, as replacedFiles holds them. Distinct inodes of one device never share
+// it; pairs from different devices practically never do.
+quint64 fileIdentity(dev_t device, ino_t inode);
 
 // What a merge will do, in counts.
 struct MergeScan
@@ -35,15 +40,20 @@ struct MergeScan
     // source entry other than a folder lands on a link the rule replaces: remove each that is still a link just before
     // cp starts, and cp writes nothing outside the destination.
     QList<QByteArray> linksToRemove;
+    // The fileIdentity of each regular file in the destination that cp will write over in place, so that a file cp was
+    // writing when stopped can be told from one it made. Sorted once the scan is complete.
+    QList<quint64> replacedFiles;
 
     qint64 items() const { return files + folders + links; }
     bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
+    // Only once the scan is complete.
+    bool replacesFile(dev_t device, ino_t inode) const;
 };
 
 // Counts what "cp -R" of the source's entries whose names do not begin with a dot will do to the destination once
 // linksToRemove are removed: links are not followed, folders present on both sides are merged, existing files are
-// treated by the rule. Memory grows with the depth of the tree and with the links to remove, not with the rest of the
-// tree. Returns early, not complete, once stop is set; partial, if
+// treated by the rule. Memory grows with the depth of the tree, with the files cp will write over (8 bytes each) and
+// with the links to remove, not with the rest of the tree. Returns early, not complete, once stop is set; partial, if
 // given, gets the counts so far every thousand entries or so.
 MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial = {});

@@ -3,10 +3,13 @@
 #include "support/raw_files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdarg>
@@ -133,6 +136,21 @@ private:
     std::vector<int> m_taken;
 };
 
+// The regular files below a folder, by their paths relative to it, each with its device and inode.
+QMap<QByteArray, std::pair<dev_t, ino_t>> regularFiles(const QByteArray &folder)
+{
+    QMap<QByteArray, std::pair<dev_t, ino_t>> files;
+    QDirIterator found(QFile::decodeName(folder), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QByteArray file = QFile::encodeName(found.next());
+        struct stat status;
+        if (::lstat(file.constData(), &status) == 0 && S_ISREG(status.st_mode))
+            files.insert(file.mid(folder.size() + 1), {status.st_dev, status.st_ino});
+    }
+    return files;
+}
+
 bool isLink(const QByteArray &path)
 {
     struct stat status;
@@ -247,6 +265,9 @@ private slots:
     void sparseFileNeedsOnlyItsBlocks();
     void replacedFileFreesItsBlocks_data();
     void replacedFileFreesItsBlocks();
+    void replacedFilesAreTheFilesCpWritesOver_data();
+    void replacedFilesAreTheFilesCpWritesOver();
+    void fileIdentityKeepsFilesApart();
     void stopsWhenAsked_data();
     void stopsWhenAsked();
     void summaryWordsTheCounts_data();
@@ -795,6 +816,82 @@ void TestMergeScan::replacedFileFreesItsBlocks()
     QCOMPARE(counted.replaced, 1);
     const qint64 written = content.size() * (sourceIsLink ? 1 : 2);
     QCOMPARE(counted.spaceNeeded, qMax<qint64>(0, written - (freed ? qint64(replaced.st_blocks) * 512 : 0)));
+}
+
+void TestMergeScan::replacedFilesAreTheFilesCpWritesOver_data()
+{
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<QStringList>("cpOptions");
+    QTest::addColumn<int>("writtenOver");
+    QTest::addColumn<int>("replaced");
+    // older, newer, shared (with its second name), sub/deep; and as-link, which cp removes for the source's link.
+    QTest::newRow("replace") << ExistingFiles::Replace << QStringList() << 4 << 5;
+    QTest::newRow("replace older") << ExistingFiles::ReplaceOlder << QStringList{QStringLiteral("-u")} << 3 << 4;
+    QTest::newRow("keep") << ExistingFiles::Keep << QStringList{QStringLiteral("-n")} << 0 << 0;
+}
+
+void TestMergeScan::replacedFilesAreTheFilesCpWritesOver()
+{
+    QFETCH(ExistingFiles, rule);
+    QFETCH(QStringList, cpOptions);
+    const QByteArray source = path("source");
+    const QByteArray destination = path("destination");
+    QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(source + "/sub") &&
+            makeFolder(destination + "/sub"));
+    const QByteArray copied("from the source");
+    for (const char *name : {"older", "newer", "shared", "sub/deep", "fresh", "over-link"})
+        QVERIFY(writeFile(source + '/' + name, copied) && setModified(source + '/' + name, 1000000000));
+    for (const char *name : {"older", "shared", "sub/deep", "as-link"})
+        QVERIFY(writeFile(destination + '/' + name, "old") && setModified(destination + '/' + name, 800000000));
+    QVERIFY(writeFile(destination + "/newer", "today") && setModified(destination + "/newer", 1500000000));
+    QVERIFY(::link((destination + "/shared").constData(), (destination + "/shared-too").constData()) == 0);
+    QVERIFY(::symlink("older", (source + "/as-link").constData()) == 0 && setModified(source + "/as-link", 1000000000));
+    // The file a link in the destination leads to is not written over: the link goes first.
+    QVERIFY(writeFile(destination + "/pointed", "pointed") &&
+            ::symlink("pointed", (destination + "/over-link").constData()) == 0 &&
+            setModified(destination + "/over-link", 800000000));
+
+    const MergeScan counted = scan(source, destination, rule);
+    QVERIFY(counted.complete);
+    QVERIFY(std::is_sorted(counted.replacedFiles.cbegin(), counted.replacedFiles.cend()));
+    QTEST(int(counted.replaced), "replaced");
+    const auto before = regularFiles(destination);
+    runCp(counted, source, destination, cpOptions);
+    const auto after = regularFiles(destination);
+
+    // Written over in place: the same inode as before, now with the source's content.
+    QList<quint64> writtenOver;
+    for (auto file = after.cbegin(); file != after.cend(); ++file) {
+        const auto [device, inode] = file.value();
+        const bool inPlace =
+            before.value(file.key()) == file.value() && readFile(destination + '/' + file.key()) == copied;
+        QVERIFY2(counted.replacesFile(device, inode) == inPlace, file.key().constData());
+        if (inPlace)
+            writtenOver.append(fileIdentity(device, inode));
+    }
+    std::sort(writtenOver.begin(), writtenOver.end());
+    writtenOver.erase(std::unique(writtenOver.begin(), writtenOver.end()), writtenOver.end());
+    QCOMPARE(counted.replacedFiles, writtenOver);
+    QTEST(int(writtenOver.size()), "writtenOver");
+    // Files cp made are among those checked above.
+    QVERIFY(after.contains("fresh"));
+    QCOMPARE(after.contains("over-link"), rule != ExistingFiles::Keep);
+    QCOMPARE(readFile(destination + "/pointed"), QByteArray("pointed"));
+    QCOMPARE(readFile(destination + "/shared-too"), rule == ExistingFiles::Keep ? QByteArray("old") : copied);
+}
+
+void TestMergeScan::fileIdentityKeepsFilesApart()
+{
+    // The small inode numbers file systems hand out, on a few devices; the same numbers swapped.
+    const QList<dev_t> devices{0, 1, 2, 0x801, 0x802, 0xfd00, 0xfd01};
+    const ino_t inodes = 5000;
+    QSet<quint64> seen;
+    for (const dev_t device : devices) {
+        for (ino_t inode = 1; inode <= inodes; ++inode)
+            seen.insert(fileIdentity(device, inode));
+    }
+    QCOMPARE(seen.size(), devices.size() * qsizetype(inodes));
+    QVERIFY(fileIdentity(0x801, 2) != fileIdentity(2, 0x801));
 }
 
 void TestMergeScan::stopsWhenAsked_data()
