@@ -181,13 +181,6 @@
         </translation>
     </message>
     <message numerus="yes">
-        <source>Warning: %Ln file(s) in the destination will be removed and not replaced, as their source cannot be read.</source>
-        <translation>
-            <numerusform>Achtung: %Ln Datei im Ziel wird entfernt und nicht ersetzt, da ihre Quelle nicht gelesen werden kann.</numerusform>
-            <numerusform>Achtung: %Ln Dateien im Ziel werden entfernt und nicht ersetzt, da ihre Quellen nicht gelesen werden können.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
         <source>%Ln item(s) lie too deep for cp and will not be copied: their paths are too long.</source>
         <translation>
             <numerusform>%Ln Eintrag liegt zu tief für cp und wird nicht kopiert: Sein Pfad ist zu lang.</numerusform>

@@ -69,5 +69,26 @@
             <numerusform>%Ln folders cannot be read.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%Ln link(s) in the destination will be replaced, not what they point to.</source>
+        <translation>
+            <numerusform>%Ln link in the destination will be replaced, not what it points to.</numerusform>
+            <numerusform>%Ln links in the destination will be replaced, not what they point to.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) cannot be read and will not be copied.</source>
+        <translation>
+            <numerusform>%Ln file cannot be read and will not be copied.</numerusform>
+            <numerusform>%Ln files cannot be read and will not be copied.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln item(s) lie too deep for cp and will not be copied: their paths are too long.</source>
+        <translation>
+            <numerusform>%Ln item lies too deep for cp and will not be copied: its path is too long.</numerusform>
+            <numerusform>%Ln items lie too deep for cp and will not be copied: their paths are too long.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

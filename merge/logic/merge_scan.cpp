@@ -1,5 +1,6 @@
 #include "merge/logic/merge_scan.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -104,8 +105,10 @@ private:
     void count(const char *name);
     void countFolder(const char *name, bool exists, const struct stat &there, std::size_t pathLength);
     void countFile(const char *name, const struct stat &here, bool exists, const struct stat &there);
-    bool mayReplace(const struct stat &here, const struct stat &there);
-    void countReplaced(const struct stat &here, const struct stat &there);
+    bool mayReplace(const char *name, const struct stat &here, const struct stat &there);
+    bool writesThrough(const char *name, const struct stat &here, const struct stat &there) const;
+    void countReplaced(const char *name, const struct stat &here, const struct stat &there);
+    QByteArray relativePath(const char *name) const;
     bool isReadable(const char *name, int mode) const;
     bool descend(const char *name, bool exists, std::size_t pathLength);
     bool push(int folder, int destination, bool inDestination, const char *name, std::size_t pathLength);
@@ -167,6 +170,12 @@ MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
     }
     m_scan.complete = !m_stop.load();
     m_scan.spaceNeeded = qMax<qint64>(0, m_scan.spaceNeeded);
+    if (m_scan.complete) {
+        // Two names of one file in the destination may both be written over.
+        std::sort(m_scan.replacedFiles.begin(), m_scan.replacedFiles.end());
+        m_scan.replacedFiles.erase(std::unique(m_scan.replacedFiles.begin(), m_scan.replacedFiles.end()),
+                                   m_scan.replacedFiles.end());
+    }
     return m_scan;
 }
 
@@ -214,17 +223,16 @@ void Walk::countFolder(const char *name, bool exists, const struct stat &there, 
 
 void Walk::countFile(const char *name, const struct stat &here, bool exists, const struct stat &there)
 {
-    if (exists && !mayReplace(here, there))
+    if (exists && !mayReplace(name, here, there))
         return;
-    // Special files and links cp makes without reading. It removes what the destination has before it opens the
-    // source, so an unreadable file costs the destination its own.
+    // Special files and links cp makes without reading. It opens the source before it touches the destination, so
+    // an unreadable file leaves the destination's own as it is, and a link there need not go.
     if (S_ISREG(here.st_mode) && !isReadable(name, R_OK)) {
         ++m_scan.unreadableFiles;
-        m_scan.removedNotReplaced += exists;
         return;
     }
     if (exists)
-        countReplaced(here, there);
+        countReplaced(name, here, there);
     if (S_ISLNK(here.st_mode)) {
         ++m_scan.links;
         return;
@@ -239,9 +247,10 @@ void Walk::countFile(const char *name, const struct stat &here, bool exists, con
 }
 
 // cp asks the rule first: what it would not replace anyway, it leaves alone without complaint.
-bool Walk::mayReplace(const struct stat &here, const struct stat &there)
+bool Walk::mayReplace(const char *name, const struct stat &here, const struct stat &there)
 {
-    if (m_rule == ExistingFiles::Keep || (m_rule == ExistingFiles::ReplaceOlder && !isNewer(here, there))) {
+    if (m_rule == ExistingFiles::Keep ||
+        (m_rule == ExistingFiles::ReplaceOlder && !isNewer(here, there) && !writesThrough(name, here, there))) {
         ++m_scan.kept;
         return false;
     }
@@ -252,17 +261,41 @@ bool Walk::mayReplace(const struct stat &here, const struct stat &there)
     return true;
 }
 
-// cp removes the destination's entry first, so a link goes and is never written through, and blocks come free only
-// where no other hard link keeps them.
-void Walk::countReplaced(const struct stat &here, const struct stat &there)
+// cp -u weighs a regular file against what a link in the destination leads to, not the link, and writes through the
+// link when that is older: such a link must go as well, though it is newer than the source.
+bool Walk::writesThrough(const char *name, const struct stat &here, const struct stat &there) const
 {
-    if (S_ISLNK(there.st_mode))
+    struct stat target;
+    return S_ISREG(here.st_mode) && S_ISLNK(there.st_mode) &&
+           ::fstatat(m_levels.back().destination, name, &target, 0) == 0 && isNewer(here, target);
+}
+
+// cp opens a regular file over a regular one with O_TRUNC: the same inode, so its blocks come free though other hard
+// links share it. Anything else in its way cp removes, or the program does for a link, which frees the blocks only
+// with the last name.
+void Walk::countReplaced(const char *name, const struct stat &here, const struct stat &there)
+{
+    if (S_ISLNK(there.st_mode)) {
         ++m_scan.linksReplaced;
-    else
+        m_scan.linksToRemove.append(relativePath(name));
+    } else {
         ++m_scan.replaced;
+    }
     m_scan.newerInDestination += isNewer(there, here);
-    if (there.st_nlink == 1)
+    const bool inPlace = S_ISREG(here.st_mode) && S_ISREG(there.st_mode);
+    if (inPlace)
+        m_scan.replacedFiles.append(fileIdentity(there.st_dev, there.st_ino));
+    if (inPlace || there.st_nlink == 1)
         m_scan.spaceNeeded -= qint64(there.st_blocks) * 512;
+}
+
+// The walk is below PATH_MAX here, so this is short.
+QByteArray Walk::relativePath(const char *name) const
+{
+    QByteArray path;
+    for (std::size_t i = 1; i < m_levels.size(); ++i)
+        path += m_levels[i].name + '/';
+    return path + name;
 }
 
 // Asks with the effective user's rights, as cp's own opens will: root reads a file of mode 000, others do not.
@@ -395,6 +428,23 @@ void Walk::close(Level &level)
 }
 
 } // namespace
+
+// splitmix64's finaliser, a bijection: mixing the device first and then the inode with it keeps the inodes of one
+// device apart.
+quint64 fileIdentity(dev_t device, ino_t inode)
+{
+    const auto mix = [](quint64 value) {
+        value = (value ^ (value >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        value = (value ^ (value >> 27)) * 0x94d049bb133111ebULL;
+        return value ^ (value >> 31);
+    };
+    return mix(mix(quint64(device)) ^ quint64(inode));
+}
+
+bool MergeScan::replacesFile(dev_t device, ino_t inode) const
+{
+    return std::binary_search(replacedFiles.cbegin(), replacedFiles.cend(), fileIdentity(device, inode));
+}
 
 MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial)

@@ -3,8 +3,14 @@
 #include "merge/logic/existing_files.h"
 
 #include <QByteArray>
+#include <QList>
 #include <atomic>
 #include <functional>
+#include <sys/types.h>
+
+// One number for a file's device and inode, as replacedFiles holds them. Distinct inodes of one device never share
+// it; pairs from different devices practically never do.
+quint64 fileIdentity(dev_t device, ino_t inode);
 
 // What a merge will do, in counts.
 struct MergeScan
@@ -15,14 +21,13 @@ struct MergeScan
     // What cp will write into those files, which the progress counts towards: the data, not the holes cp keeps.
     qint64 bytes = 0;
     qint64 apparentBytes = 0;      // the same files' sizes as listed, holes included
-    qint64 replaced = 0;           // entries in the destination, links aside, that cp removes and copies anew
-    qint64 linksReplaced = 0;      // links in the destination that cp removes: what they point to is not touched
+    qint64 replaced = 0;           // entries in the destination, links aside, that cp writes over or replaces
+    qint64 linksReplaced = 0;      // the links in linksToRemove
     qint64 newerInDestination = 0; // replaced entries newer than their source, a link by its own time
     qint64 kept = 0;               // existing files the rule leaves as they are
     qint64 clashes = 0;            // a folder and a non-folder of the same name: cp refuses these
     qint64 unreadableFolders = 0;  // folders cp cannot list or enter: nothing in them is counted
-    qint64 unreadableFiles = 0;    // files cp cannot open for reading, not counted in files
-    qint64 removedNotReplaced = 0; // entries in the destination that cp removes for an unreadable file
+    qint64 unreadableFiles = 0;    // files cp cannot open for reading; their destination's entry stays as it is
     // Entries whose path is too long for cp to name, and all they hold; they are counted nowhere else.
     qint64 tooDeep = 0;
     // On the destination's file system, in whole blocks, less what replaced files free: a file with holes needs only
@@ -31,13 +36,24 @@ struct MergeScan
     qint64 spaceFree = -1; // -1 when unknown
     bool complete = false; // false when the scan was stopped
 
+    // cp writes through a link in the destination. These, relative to the destination ("sub/dir/name"), are where a
+    // source entry other than a folder lands on a link the rule replaces: remove each that is still a link just before
+    // cp starts, and cp writes nothing outside the destination.
+    QList<QByteArray> linksToRemove;
+    // The fileIdentity of each regular file in the destination that cp will write over in place, so that a file cp was
+    // writing when stopped can be told from one it made. Sorted once the scan is complete.
+    QList<quint64> replacedFiles;
+
     qint64 items() const { return files + folders + links; }
     bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
+    // Only once the scan is complete.
+    bool replacesFile(dev_t device, ino_t inode) const;
 };
 
-// Counts what "cp -R --remove-destination" of the source's entries whose names do not begin with a dot will do to the
-// destination: links are not followed, folders present on both sides are merged, existing files are treated by the
-// rule. Only counts are kept, so memory grows with the depth of the tree, not with its size. Returns early, not
-// complete, once stop is set; partial, if given, gets the counts so far every thousand entries or so.
+// Counts what "cp -R" of the source's entries whose names do not begin with a dot will do to the destination once
+// linksToRemove are removed: links are not followed, folders present on both sides are merged, existing files are
+// treated by the rule. Memory grows with the depth of the tree, with the files cp will write over (8 bytes each) and
+// with the links to remove, not with the rest of the tree. Returns early, not complete, once stop is set; partial, if
+// given, gets the counts so far every thousand entries or so.
 MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial = {});

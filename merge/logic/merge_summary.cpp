@@ -67,10 +67,6 @@ QStringList whatGoesWrong(const MergeScan &scan)
     if (scan.unreadableFiles > 0)
         lines << MergeSummary::tr("%Ln file(s) cannot be read and will not be copied.", nullptr,
                                   n(scan.unreadableFiles));
-    if (scan.removedNotReplaced > 0)
-        lines << MergeSummary::tr("Warning: %Ln file(s) in the destination will be removed and not replaced, as their "
-                                  "source cannot be read.",
-                                  nullptr, n(scan.removedNotReplaced));
     if (scan.tooDeep > 0)
         lines << MergeSummary::tr("%Ln item(s) lie too deep for cp and will not be copied: their paths are too long.",
                                   nullptr, n(scan.tooDeep));

@@ -3,10 +3,13 @@
 #include "support/raw_files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdarg>
@@ -133,25 +136,68 @@ private:
     std::vector<int> m_taken;
 };
 
+// The regular files below a folder, by their paths relative to it, each with its device and inode.
+QMap<QByteArray, std::pair<dev_t, ino_t>> regularFiles(const QByteArray &folder)
+{
+    QMap<QByteArray, std::pair<dev_t, ino_t>> files;
+    QDirIterator found(QFile::decodeName(folder), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    while (found.hasNext()) {
+        const QByteArray file = QFile::encodeName(found.next());
+        struct stat status;
+        if (::lstat(file.constData(), &status) == 0 && S_ISREG(status.st_mode))
+            files.insert(file.mid(folder.size() + 1), {status.st_dev, status.st_ino});
+    }
+    return files;
+}
+
+bool isLink(const QByteArray &path)
+{
+    struct stat status;
+    return ::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// As the program does just before cp starts: each listed path that is still a link goes.
+void removeLinks(const QByteArray &destination, const QList<QByteArray> &links)
+{
+    for (const QByteArray &link : links) {
+        const QByteArray path = destination + '/' + link;
+        if (isLink(path))
+            ::unlink(path.constData());
+    }
+}
+
+// cp's options for the rule, as the copy gives them.
+QStringList cpOptionsFor(ExistingFiles rule)
+{
+    if (rule == ExistingFiles::ReplaceOlder)
+        return {QStringLiteral("-u")};
+    if (rule == ExistingFiles::Keep)
+        return {QStringLiteral("-n")};
+    return {};
+}
+
 struct CpRun
 {
     int exitCode = -1;
     int named = 0;   // lines that name a copy
-    int removed = 0; // lines that name what cp removed from the destination first
+    int removed = 0; // lines that name what cp removed from the destination first, for a source link or special file
     QByteArray errors;
 };
 
-// cp as the merge runs it: every entry of the source but the top level's dot entries, by its whole path, into the
-// destination, removing what is in the way rather than writing through it.
-CpRun runCp(const QByteArray &source, const QByteArray &destination, const QStringList &options = {})
+// The merge as the program runs it: the links the scan lists are removed, then cp copies every entry of the source
+// but the top level's dot entries, by its whole path, into the destination.
+CpRun runCp(const MergeScan &counted, const QByteArray &source, const QByteArray &destination,
+            const QStringList &options = {})
 {
+    removeLinks(destination, counted.linksToRemove);
     QProcess cp;
     QStringList entries;
     const QDir folder(QFile::decodeName(source));
     for (const QString &name : folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
         entries << folder.filePath(name);
     cp.start(QStringLiteral("cp"),
-             QStringList{QStringLiteral("-R"), QStringLiteral("-v"), QStringLiteral("--remove-destination")} + options +
+             QStringList{QStringLiteral("-R"), QStringLiteral("-v")} + options +
                  QStringList{QStringLiteral("-t"), QFile::decodeName(destination), QStringLiteral("--")} + entries);
     if (!cp.waitForFinished(30000))
         return {};
@@ -211,12 +257,17 @@ private slots:
     void entriesTooDeepForCp();
     void linksInTheDestinationAreReplaced_data();
     void linksInTheDestinationAreReplaced();
+    void linksToRemoveAreWhereSourceEntriesLand_data();
+    void linksToRemoveAreWhereSourceEntriesLand();
     void unreadableEntriesAreCounted_data();
     void unreadableEntriesAreCounted();
     void notEnoughSpaceOnASmallFileSystem();
     void sparseFileNeedsOnlyItsBlocks();
     void replacedFileFreesItsBlocks_data();
     void replacedFileFreesItsBlocks();
+    void replacedFilesAreTheFilesCpWritesOver_data();
+    void replacedFilesAreTheFilesCpWritesOver();
+    void fileIdentityKeepsFilesApart();
     void stopsWhenAsked_data();
     void stopsWhenAsked();
     void summaryWordsTheCounts_data();
@@ -313,11 +364,11 @@ void TestMergeScan::countsWhatCpWillDo()
     QVERIFY(counted.spaceFree > 0);
     QVERIFY(counted.fits());
 
-    // cp names every item it writes and every file it removes for one: as many lines as counted, and an error for
-    // each clash.
-    const CpRun cp = runCp(source, destination, cpOptions);
+    // cp names every item it writes, as many lines as counted, and writes over the files it replaces without removing
+    // them; an error for each clash.
+    const CpRun cp = runCp(counted, source, destination, cpOptions);
     QCOMPARE(cp.named, counted.items());
-    QCOMPARE(cp.removed, counted.replaced);
+    QCOMPARE(cp.removed, 0);
     QCOMPARE(cp.errors.count('\n'), counted.clashes);
 }
 
@@ -445,14 +496,18 @@ void TestMergeScan::unreadableEntriesAreCounted()
     if (unprivileged && ::geteuid() != 0)
         QSKIP("the test's user is unprivileged already");
     const QByteArray source = path("source");
-    QVERIFY(makeFolder(source) && makeFolder(path("destination")));
+    const QByteArray destination = path("destination");
+    QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(path("outside")));
     QVERIFY(makeFolder(source + "/listed") && writeFile(source + "/listed/one", "1") &&
             writeFile(source + "/listed/two", "2"));
     QVERIFY(makeFolder(source + "/closed") && writeFile(source + "/closed/three", "3"));
     QVERIFY(writeFile(source + "/secret", "s") && writeFile(source + "/open", "o"));
-    QVERIFY(writeFile(path("destination/secret"), "the destination's own"));
+    QVERIFY(writeFile(destination + "/secret", "the destination's own"));
+    // An unreadable file where the destination has a link to a file outside it.
+    QVERIFY(writeFile(source + "/hidden", "h") && writeFile(path("outside/target"), "outside"));
+    QVERIFY(::symlink(path("outside/target").constData(), (destination + "/hidden").constData()) == 0);
     QVERIFY(::chmod((source + "/listed").constData(), 0444) == 0 && ::chmod((source + "/closed").constData(), 0) == 0 &&
-            ::chmod((source + "/secret").constData(), 0) == 0);
+            ::chmod((source + "/secret").constData(), 0) == 0 && ::chmod((source + "/hidden").constData(), 0) == 0);
 
     std::optional<UnprivilegedUser> user;
     if (unprivileged) {
@@ -462,23 +517,26 @@ void TestMergeScan::unreadableEntriesAreCounted()
     }
     // Root reads and enters whatever the permissions say; the summary must say what cp will do for this user.
     const bool privileged = ::geteuid() == 0;
-    const MergeScan counted = scan(source, path("destination"));
-    const CpRun cp = runCp(source, path("destination"));
+    const MergeScan counted = scan(source, destination);
+    const CpRun cp = runCp(counted, source, destination);
     user.reset();
 
     QVERIFY(counted.complete);
     QCOMPARE(counted.folders, 2);
-    QCOMPARE(counted.files, privileged ? 5 : 1);
+    QCOMPARE(counted.files, privileged ? 6 : 1);
     QCOMPARE(counted.unreadableFolders, privileged ? 0 : 2);
-    QCOMPARE(counted.unreadableFiles, privileged ? 0 : 1);
+    QCOMPARE(counted.unreadableFiles, privileged ? 0 : 2);
     QCOMPARE(counted.replaced, privileged ? 1 : 0);
-    QCOMPARE(counted.removedNotReplaced, privileged ? 0 : 1);
-    // cp removes the destination's file and names the unreadable one before it fails to open it, then says why:
-    // once for it, once for each name in the folder it cannot enter, once for the folder it cannot list.
+    QCOMPARE(counted.linksReplaced, privileged ? 1 : 0);
+    QCOMPARE(counted.linksToRemove, privileged ? QList<QByteArray>{"hidden"} : QList<QByteArray>());
+    // cp names each unreadable file before it fails to open it, then says why: once for each, once for each name in
+    // the folder it cannot enter, once for the folder it cannot list. It fails before it touches the destination.
     QCOMPARE(cp.named, counted.items() + counted.unreadableFiles);
-    QCOMPARE(cp.removed, counted.replaced + counted.removedNotReplaced);
-    QCOMPARE(pathExists(path("destination/secret")), privileged);
-    QCOMPARE(cp.errors.count('\n'), privileged ? 0 : 4);
+    QCOMPARE(cp.removed, 0);
+    QCOMPARE(readFile(destination + "/secret"), privileged ? QByteArray("s") : QByteArray("the destination's own"));
+    QCOMPARE(isLink(destination + "/hidden"), !privileged);
+    QCOMPARE(readFile(path("outside/target")), QByteArray("outside"));
+    QCOMPARE(cp.errors.count('\n'), privileged ? 0 : 5);
     QCOMPARE(cp.errors.count("Permission denied"), cp.errors.count('\n'));
 }
 
@@ -516,7 +574,7 @@ void TestMergeScan::entriesTooDeepForCp()
     QVERIFY2(text.contains(QStringLiteral("4 item(s) lie too deep for cp and will not be copied")), qPrintable(text));
 
     // cp copies what was counted and stops at the first name too long on each way down.
-    const CpRun cp = runCp(path("source"), path("destination"));
+    const CpRun cp = runCp(counted, path("source"), path("destination"));
     QCOMPARE(cp.named, counted.items());
     QCOMPARE(cp.errors.count('\n'), 2);
     QCOMPARE(cp.errors.count("File name too long"), 2);
@@ -529,10 +587,13 @@ void TestMergeScan::linksInTheDestinationAreReplaced_data()
     QTest::addColumn<int>("linksReplaced");
     QTest::addColumn<int>("newerInDestination");
     QTest::addColumn<int>("kept");
-    // The link named "newer" is newer than its source, though what it points to is older.
-    QTest::newRow("replace") << ExistingFiles::Replace << QStringList() << 4 << 1 << 0;
-    QTest::newRow("replace older") << ExistingFiles::ReplaceOlder << QStringList{QStringLiteral("-u")} << 3 << 0 << 1;
-    QTest::newRow("keep") << ExistingFiles::Keep << QStringList{QStringLiteral("-n")} << 0 << 0 << 4;
+    QTest::addColumn<int>("refused");
+    // The links named "newer" and "recent" are newer than their source; what "newer" points to is older, so cp -u
+    // would write through it. cp -n will not write through the dangling link it keeps, and says so.
+    QTest::newRow("replace") << ExistingFiles::Replace << QStringList() << 5 << 2 << 0 << 0;
+    QTest::newRow("replace older") << ExistingFiles::ReplaceOlder << QStringList{QStringLiteral("-u")} << 4 << 1 << 1
+                                   << 0;
+    QTest::newRow("keep") << ExistingFiles::Keep << QStringList{QStringLiteral("-n")} << 0 << 0 << 5 << 1;
 }
 
 void TestMergeScan::linksInTheDestinationAreReplaced()
@@ -545,12 +606,13 @@ void TestMergeScan::linksInTheDestinationAreReplaced()
     QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(outside) && makeFolder(outside + "/folder"));
     QVERIFY(writeFile(outside + "/target", "outside") && writeFile(destination + "/inside", "inside"));
     QVERIFY(setModified(outside + "/target", 500000000));
-    const QList<QByteArray> links{"outward", "inward", "dangling", "newer"};
-    const QList<QByteArray> targets{outside + "/target", "inside", "nowhere", outside + "/target"};
+    const QList<QByteArray> links{"outward", "inward", "dangling", "newer", "recent"};
+    const QList<QByteArray> targets{outside + "/target", "inside", "nowhere", outside + "/target", "inside"};
     for (qsizetype i = 0; i < links.size(); ++i) {
         QVERIFY(writeFile(source + '/' + links[i], "new") && setModified(source + '/' + links[i], 1000000000));
         QVERIFY(::symlink(targets[i].constData(), (destination + '/' + links[i]).constData()) == 0);
-        QVERIFY(setModified(destination + '/' + links[i], links[i] == "newer" ? 1500000000 : 800000000));
+        const bool newer = links[i] == "newer" || links[i] == "recent";
+        QVERIFY(setModified(destination + '/' + links[i], newer ? 1500000000 : 800000000));
     }
     // cp will not put a folder where the destination has a link, even to a folder.
     QVERIFY(makeFolder(source + "/folder") && writeFile(source + "/folder/in", "in"));
@@ -564,11 +626,13 @@ void TestMergeScan::linksInTheDestinationAreReplaced()
     QCOMPARE(counted.replaced, 0);
     QCOMPARE(counted.clashes, 1);
     QCOMPARE(counted.files, counted.linksReplaced);
+    QCOMPARE(counted.linksToRemove.size(), counted.linksReplaced);
 
-    const CpRun cp = runCp(source, destination, cpOptions);
-    QCOMPARE(cp.named, counted.items());
-    QCOMPARE(cp.removed, counted.linksReplaced);
-    QCOMPARE(cp.errors.count('\n'), counted.clashes);
+    QFETCH(int, refused);
+    const CpRun cp = runCp(counted, source, destination, cpOptions);
+    QCOMPARE(cp.named, counted.items() + refused);
+    QCOMPARE(cp.removed, 0);
+    QCOMPARE(cp.errors.count('\n'), counted.clashes + refused);
     // What the links pointed to is untouched, and each link is a file now or still a link.
     QCOMPARE(readFile(outside + "/target"), QByteArray("outside"));
     QCOMPARE(readFile(destination + "/inside"), QByteArray("inside"));
@@ -580,6 +644,85 @@ void TestMergeScan::linksInTheDestinationAreReplaced()
         files += S_ISREG(status.st_mode);
     }
     QCOMPARE(files, counted.linksReplaced);
+}
+
+void TestMergeScan::linksToRemoveAreWhereSourceEntriesLand_data()
+{
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<QByteArray>("place");      // in both folders
+    QTest::addColumn<QByteArray>("sourceKind"); // file, folder or link
+    QTest::addColumn<QByteArray>("target");     // of the link, in the folder outside: older, newer, folder or nowhere
+    QTest::addColumn<bool>("linkNewer");        // the link itself newer than the source's entry
+    QTest::addColumn<bool>("listed");
+    const auto row = [](const char *name, ExistingFiles rule, const QByteArray &place, const QByteArray &sourceKind,
+                        const QByteArray &target, bool linkNewer, bool listed) {
+        QTest::newRow(name) << rule << place << sourceKind << target << linkNewer << listed;
+    };
+    const auto replace = ExistingFiles::Replace;
+    const auto older = ExistingFiles::ReplaceOlder;
+    const auto keep = ExistingFiles::Keep;
+    row("file over a link to a file outside", replace, "name", "file", "older", false, true);
+    row("file over a dangling link", replace, "name", "file", "nowhere", false, true);
+    row("file over a link to a folder", replace, "name", "file", "folder", false, true);
+    row("folder over a link to a folder: a clash", replace, "name", "folder", "folder", false, false);
+    row("link over a link", replace, "name", "link", "older", false, true);
+    row("in a nested folder", replace, "sub/dir/name", "file", "older", false, true);
+    row("names with newlines", replace, "odd\nfolder/new\nline", "file", "older", false, true);
+    row("replace older, the link older", older, "name", "file", "newer", false, true);
+    // cp -u weighs a file against what the link leads to, and would write through it.
+    row("replace older, the link newer, what it leads to older", older, "name", "file", "older", true, true);
+    row("replace older, the link and what it leads to newer", older, "name", "file", "newer", true, false);
+    row("replace older, a dangling link newer", older, "name", "file", "nowhere", true, false);
+    row("replace older, a link over a newer link", older, "name", "link", "older", true, false);
+    row("keep, a link to a file outside", keep, "name", "file", "older", false, false);
+    row("keep, a dangling link", keep, "name", "file", "nowhere", false, false);
+}
+
+void TestMergeScan::linksToRemoveAreWhereSourceEntriesLand()
+{
+    QFETCH(ExistingFiles, rule);
+    QFETCH(QByteArray, place);
+    QFETCH(QByteArray, sourceKind);
+    QFETCH(QByteArray, target);
+    QFETCH(bool, linkNewer);
+    QFETCH(bool, listed);
+    const QByteArray source = path("source");
+    const QByteArray destination = path("destination");
+    const QByteArray outside = path("outside");
+    QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(outside) && makeFolder(outside + "/folder"));
+    QVERIFY(writeFile(outside + "/older", "older") && setModified(outside + "/older", 500000000));
+    QVERIFY(writeFile(outside + "/newer", "newer") && setModified(outside + "/newer", 1500000000));
+    QByteArray folders;
+    for (const QByteArray &folder : place.split('/').mid(0, place.count('/'))) {
+        folders += '/' + folder;
+        QVERIFY(makeFolder(source + folders) && makeFolder(destination + folders));
+    }
+    const QByteArray entry = source + '/' + place;
+    if (sourceKind == "file")
+        QVERIFY(writeFile(entry, "new"));
+    else if (sourceKind == "folder")
+        QVERIFY(makeFolder(entry) && writeFile(entry + "/in", "in"));
+    else
+        QVERIFY(::symlink("elsewhere", entry.constData()) == 0);
+    QVERIFY(setModified(entry, 1000000000));
+    const QByteArray link = destination + '/' + place;
+    QVERIFY(::symlink((outside + '/' + target).constData(), link.constData()) == 0);
+    QVERIFY(setModified(link, linkNewer ? 1500000000 : 800000000));
+
+    const MergeScan counted = scan(source, destination, rule);
+    QVERIFY(counted.complete);
+    QCOMPARE(counted.linksToRemove, listed ? QList<QByteArray>{place} : QList<QByteArray>());
+    QCOMPARE(counted.linksReplaced, int(listed));
+
+    // Whatever cp does then, nothing outside the destination changes, and a listed link is gone.
+    runCp(counted, source, destination, cpOptionsFor(rule));
+    QCOMPARE(readFile(outside + "/older"), QByteArray("older"));
+    QCOMPARE(readFile(outside + "/newer"), QByteArray("newer"));
+    QCOMPARE(entryCount(outside + "/folder"), 0);
+    QCOMPARE(entryCount(outside), 3);
+    QCOMPARE(isLink(link), !listed || sourceKind == "link");
+    if (listed && sourceKind == "file")
+        QCOMPARE(readFile(link), QByteArray("new"));
 }
 
 void TestMergeScan::notEnoughSpaceOnASmallFileSystem()
@@ -630,7 +773,7 @@ void TestMergeScan::sparseFileNeedsOnlyItsBlocks()
     QVERIFY2(!text.contains(QStringLiteral("Not enough space")), qPrintable(text));
 
     // The copy takes no more than the summary said, on the small file system too where root can mount one.
-    const CpRun cp = runCp(path("source"), path("destination"));
+    const CpRun cp = runCp(counted, path("source"), path("destination"));
     QVERIFY2(cp.exitCode == 0, cp.errors.constData());
     struct stat copy;
     QVERIFY(::stat(path("destination/sparse").constData(), &copy) == 0);
@@ -642,26 +785,113 @@ void TestMergeScan::sparseFileNeedsOnlyItsBlocks()
 
 void TestMergeScan::replacedFileFreesItsBlocks_data()
 {
+    QTest::addColumn<bool>("sourceIsLink");
     QTest::addColumn<bool>("hardLinked");
-    QTest::newRow("its only name") << false;
-    QTest::newRow("one of two hard links") << true;
+    QTest::addColumn<bool>("freed");
+    // cp writes a file over a file in place, so its blocks come free whatever other names it has. For a link it
+    // removes the file, whose blocks stay taken while another name holds them.
+    QTest::newRow("a file over its only name") << false << false << true;
+    QTest::newRow("a file over one of two hard links") << false << true << true;
+    QTest::newRow("a link over its only name") << true << false << true;
+    QTest::newRow("a link over one of two hard links") << true << true << false;
 }
 
 void TestMergeScan::replacedFileFreesItsBlocks()
 {
-    // cp removes the file it replaces; its blocks stay taken while another name holds them.
+    QFETCH(bool, sourceIsLink);
     QFETCH(bool, hardLinked);
+    QFETCH(bool, freed);
     QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
     const QByteArray content(64 * 1024, 'c');
-    QVERIFY(writeFile(path("source/file"), content) && writeFile(path("destination/file"), content));
+    QVERIFY(writeFile(path("source/extra"), content) && writeFile(path("destination/file"), content));
+    if (sourceIsLink)
+        QVERIFY(::symlink("extra", path("source/file").constData()) == 0);
+    else
+        QVERIFY(writeFile(path("source/file"), content));
     if (hardLinked)
         QVERIFY(::link(path("destination/file").constData(), path("destination/other").constData()) == 0);
+    struct stat replaced;
+    QVERIFY(::stat(path("destination/file").constData(), &replaced) == 0);
     const MergeScan counted = scan(path("source"), path("destination"));
     QCOMPARE(counted.replaced, 1);
-    if (hardLinked)
-        QVERIFY(counted.spaceNeeded >= content.size());
-    else
-        QCOMPARE(counted.spaceNeeded, 0);
+    const qint64 written = content.size() * (sourceIsLink ? 1 : 2);
+    QCOMPARE(counted.spaceNeeded, qMax<qint64>(0, written - (freed ? qint64(replaced.st_blocks) * 512 : 0)));
+}
+
+void TestMergeScan::replacedFilesAreTheFilesCpWritesOver_data()
+{
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<QStringList>("cpOptions");
+    QTest::addColumn<int>("writtenOver");
+    QTest::addColumn<int>("replaced");
+    // older, newer, shared (with its second name), sub/deep; and as-link, which cp removes for the source's link.
+    QTest::newRow("replace") << ExistingFiles::Replace << QStringList() << 4 << 5;
+    QTest::newRow("replace older") << ExistingFiles::ReplaceOlder << QStringList{QStringLiteral("-u")} << 3 << 4;
+    QTest::newRow("keep") << ExistingFiles::Keep << QStringList{QStringLiteral("-n")} << 0 << 0;
+}
+
+void TestMergeScan::replacedFilesAreTheFilesCpWritesOver()
+{
+    QFETCH(ExistingFiles, rule);
+    QFETCH(QStringList, cpOptions);
+    const QByteArray source = path("source");
+    const QByteArray destination = path("destination");
+    QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(source + "/sub") &&
+            makeFolder(destination + "/sub"));
+    const QByteArray copied("from the source");
+    for (const char *name : {"older", "newer", "shared", "sub/deep", "fresh", "over-link"})
+        QVERIFY(writeFile(source + '/' + name, copied) && setModified(source + '/' + name, 1000000000));
+    for (const char *name : {"older", "shared", "sub/deep", "as-link"})
+        QVERIFY(writeFile(destination + '/' + name, "old") && setModified(destination + '/' + name, 800000000));
+    QVERIFY(writeFile(destination + "/newer", "today") && setModified(destination + "/newer", 1500000000));
+    QVERIFY(::link((destination + "/shared").constData(), (destination + "/shared-too").constData()) == 0);
+    QVERIFY(::symlink("older", (source + "/as-link").constData()) == 0 && setModified(source + "/as-link", 1000000000));
+    // The file a link in the destination leads to is not written over: the link goes first.
+    QVERIFY(writeFile(destination + "/pointed", "pointed") &&
+            ::symlink("pointed", (destination + "/over-link").constData()) == 0 &&
+            setModified(destination + "/over-link", 800000000));
+
+    const MergeScan counted = scan(source, destination, rule);
+    QVERIFY(counted.complete);
+    QVERIFY(std::is_sorted(counted.replacedFiles.cbegin(), counted.replacedFiles.cend()));
+    QTEST(int(counted.replaced), "replaced");
+    const auto before = regularFiles(destination);
+    runCp(counted, source, destination, cpOptions);
+    const auto after = regularFiles(destination);
+
+    // Written over in place: the same inode as before, now with the source's content.
+    QList<quint64> writtenOver;
+    for (auto file = after.cbegin(); file != after.cend(); ++file) {
+        const auto [device, inode] = file.value();
+        const bool inPlace =
+            before.value(file.key()) == file.value() && readFile(destination + '/' + file.key()) == copied;
+        QVERIFY2(counted.replacesFile(device, inode) == inPlace, file.key().constData());
+        if (inPlace)
+            writtenOver.append(fileIdentity(device, inode));
+    }
+    std::sort(writtenOver.begin(), writtenOver.end());
+    writtenOver.erase(std::unique(writtenOver.begin(), writtenOver.end()), writtenOver.end());
+    QCOMPARE(counted.replacedFiles, writtenOver);
+    QTEST(int(writtenOver.size()), "writtenOver");
+    // Files cp made are among those checked above.
+    QVERIFY(after.contains("fresh"));
+    QCOMPARE(after.contains("over-link"), rule != ExistingFiles::Keep);
+    QCOMPARE(readFile(destination + "/pointed"), QByteArray("pointed"));
+    QCOMPARE(readFile(destination + "/shared-too"), rule == ExistingFiles::Keep ? QByteArray("old") : copied);
+}
+
+void TestMergeScan::fileIdentityKeepsFilesApart()
+{
+    // The small inode numbers file systems hand out, on a few devices; the same numbers swapped.
+    const QList<dev_t> devices{0, 1, 2, 0x801, 0x802, 0xfd00, 0xfd01};
+    const ino_t inodes = 5000;
+    QSet<quint64> seen;
+    for (const dev_t device : devices) {
+        for (ino_t inode = 1; inode <= inodes; ++inode)
+            seen.insert(fileIdentity(device, inode));
+    }
+    QCOMPARE(seen.size(), devices.size() * qsizetype(inodes));
+    QVERIFY(fileIdentity(0x801, 2) != fileIdentity(2, 0x801));
 }
 
 void TestMergeScan::stopsWhenAsked_data()
@@ -713,7 +943,6 @@ void TestMergeScan::summaryWordsTheCounts_data()
     risky.clashes = 2;
     risky.unreadableFolders = 1;
     risky.unreadableFiles = 5;
-    risky.removedNotReplaced = 1;
     risky.tooDeep = 2100;
     risky.spaceNeeded = 2 * 1024 * 1024;
     risky.spaceFree = 1024 * 1024;
@@ -726,8 +955,6 @@ void TestMergeScan::summaryWordsTheCounts_data()
                           "2 item(s) will be refused: a folder and a file share the name.\n"
                           "1 folder(s) cannot be read.\n"
                           "5 file(s) cannot be read and will not be copied.\n"
-                          "Warning: 1 file(s) in the destination will be removed and not replaced, as their source "
-                          "cannot be read.\n"
                           "2.100 item(s) lie too deep for cp and will not be copied: their paths are too long.\n"
                           "Not enough space: 2,00 MiB needed, 1,00 MiB free.");
     MergeScan kept;
