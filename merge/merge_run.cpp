@@ -1,6 +1,7 @@
 #include "merge/merge_run.h"
 
 #include "merge/logic/folder_check.h"
+#include "merge/logic/unfinished_files.h"
 
 namespace {
 
@@ -65,14 +66,22 @@ void MergeRun::start()
     m_estimate = ProgressEstimate();
     m_copyClock.start();
     setState(State::Copying);
-    m_shell.start(m_source, m_destination, m_rule);
+    // cp waits for the count: it names the links cp would write through and the files that were there before.
+    if (m_preview.counts())
+        launchCopy();
+}
+
+void MergeRun::launchCopy()
+{
+    const MergeScan counted = *m_preview.counts();
+    removeLinks(m_destination, counted.linksToRemove);
+    m_shell.start(m_source, m_destination, m_rule,
+                  [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
     // A shell that cannot start has ended the run already.
     if (m_state != State::Copying)
         return;
     m_processes = CopyProcesses(m_shell.processGroup());
-    // A scan still under way goes on during the copy; its totals come when it ends.
-    if (const std::optional<MergeScan> counted = m_preview.counts())
-        m_estimate.setTotals(counted->items(), counted->bytes);
+    m_estimate.setTotals(counted.items(), counted.bytes);
     m_progressPoll.start();
     pollProgress();
 }
@@ -81,6 +90,15 @@ void MergeRun::stop()
 {
     if (m_state != State::Copying)
         return;
+    // Nothing was started yet: the stop is over at once.
+    if (m_processes.group() <= 0) {
+        MergeOutcome stopped;
+        stopped.ending = MergeOutcome::Ending::Stopped;
+        stopped.stopped = StopOutcome();
+        stopped.failure = stoppedText(*stopped.stopped);
+        settle(stopped);
+        return;
+    }
     // A frozen copy writes nothing, and its /proc is read once, away from the user-interface thread.
     m_progressPoll.stop();
     setState(State::Stopping);
@@ -90,11 +108,12 @@ void MergeRun::stop()
 void MergeRun::settle(const MergeOutcome &outcome)
 {
     // The figures say where the copy ended, also when it was quicker than a poll.
-    if (isCopying())
+    if (isCopying() && m_processes.group() > 0)
         m_estimate.update(double(m_copyClock.elapsed()) / 1000, m_shell.outputLines(), 0);
     m_progressPoll.stop();
     m_preview.abandon();
     m_lock.unlock();
+    m_processes = CopyProcesses();
     m_copyMs = m_copyClock.isValid() ? m_copyClock.elapsed() : 0;
     m_copyClock.invalidate();
     m_outcome = outcome;
@@ -103,11 +122,9 @@ void MergeRun::settle(const MergeOutcome &outcome)
 
 void MergeRun::takeScan()
 {
-    if (const std::optional<MergeScan> counted = m_preview.counts(); counted && isCopying()) {
-        m_estimate.setTotals(counted->items(), counted->bytes);
-        pollProgress();
-    }
     emit scanFinished();
+    if (m_state == State::Copying && m_processes.group() <= 0)
+        launchCopy();
 }
 
 void MergeRun::pollProgress()

@@ -39,7 +39,7 @@ public:
     // Before the question. A merge that must not run at all (the same folder on both sides, a destination inside the
     // source) ends at once, refused, and false is returned; otherwise the scan starts and the run is Confirming.
     bool prepare(const QByteArray &source, const QByteArray &destination, ExistingFiles rule);
-    // The question's answers: the copy starts, or the run is Idle again.
+    // The question's answers: the copy starts, once the scan has counted everything, or the run is Idle again.
     void start();
     void cancel();
     // Asked during the copy; the run ends once the last process of the copy has.
@@ -69,6 +69,7 @@ signals:
 private:
     static QString progressText(const ProgressFigures &figures) { return ::progressText(figures); }
     void setState(State state);
+    void launchCopy();
     void settle(const MergeOutcome &outcome);
     void takeScan();
     void pollProgress();

@@ -2,6 +2,7 @@
 
 #include "merge/logic/copy_command.h"
 #include "merge/logic/copy_processes.h"
+#include "merge/logic/cp_lines.h"
 #include "merge/logic/output_lines.h"
 
 #include <QtConcurrent>
@@ -63,7 +64,8 @@ void ShellCopy::setShell(const QString &shell)
     m_shell = shell;
 }
 
-bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule)
+bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+                      ExistedBefore existedBefore)
 {
     if (m_running)
         return false;
@@ -76,7 +78,8 @@ bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, E
     m_shellEnded = false;
     m_group = 0;
     m_running = true;
-    m_startedAt = fileSystemNow();
+    m_existedBefore = std::move(existedBefore);
+    m_unfinished.clear();
     const CopyCommand command = copyCommand(source, destination, rule, m_shell);
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
     m_process.start(command.program, command.arguments);
@@ -95,7 +98,7 @@ void ShellCopy::stop()
         return;
     m_stopping = true;
     // Replaces a wait for the end that may be under way: the stop waits for it as well.
-    m_groupEnd.setFuture(QtConcurrent::run(stopCopy, m_group, m_startedAt));
+    m_groupEnd.setFuture(QtConcurrent::run(stopCopy, m_group));
 }
 
 void ShellCopy::readOutput(QProcess::ProcessChannel channel)
@@ -114,8 +117,10 @@ void ShellCopy::takeLines(QProcess::ProcessChannel channel, const QStringList &l
     if (lines.isEmpty())
         return;
     if (channel == QProcess::StandardError) {
-        for (const QString &line : lines)
+        for (const QString &line : lines) {
             m_errors->addLine(line);
+            noteUnfinished(line);
+        }
     } else {
         m_outputLines += std::count_if(lines.cbegin(), lines.cend(), namesAnItem);
     }
@@ -154,13 +159,19 @@ void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)
 void ShellCopy::conclude()
 {
     m_running = false;
-    const FrozenCopy frozen = m_stopping ? m_groupEnd.result() : FrozenCopy();
+    const bool stopping = std::exchange(m_stopping, false);
+    const FrozenCopy frozen = stopping ? m_groupEnd.result() : FrozenCopy();
     MergeOutcome outcome;
     outcome.errors = m_errors;
     // A shell that ended on its own had finished before the stop could reach it: the copy ended as it would have.
-    if (m_stopping && (m_exitStatus == QProcess::CrashExit || !frozen.files.isEmpty())) {
-        m_stopping = false;
-        const StopOutcome stopped = settleUnfinishedFiles(frozen);
+    if (stopping && (m_exitStatus == QProcess::CrashExit || !frozen.files.isEmpty())) {
+        QList<UnfinishedFile> files;
+        for (const FileBeingWritten &file : frozen.files)
+            files << UnfinishedFile{file.path, file.device, file.inode, file.size};
+        StopOutcome stopped = settleUnfinished(files, m_existedBefore);
+        // The kernel's count of what the copy wrote includes the lines cp printed, which reached us, and the
+        // unfinished files, which are gone again.
+        stopped.copiedBytes = qMax<qint64>(0, stopped.copiedBytes + frozen.bytesWritten - m_outputBytes);
         for (const QString &line : stoppedLines(stopped))
             m_errors->addLine(line);
         outcome.ending = MergeOutcome::Ending::Stopped;
@@ -169,37 +180,31 @@ void ShellCopy::conclude()
         emit completed(outcome);
         return;
     }
-    m_stopping = false;
     if (m_exitStatus != QProcess::NormalExit || m_exitCode != CopySucceeded) {
         outcome.ending = MergeOutcome::Ending::Failed;
         outcome.failure = failureText(m_exitCode, m_exitStatus, m_errors->lastLine().trimmed());
+        // What cp was writing when it failed is not left under its name as if it were whole.
+        const StopOutcome left = settleUnfinished(m_unfinished, m_existedBefore);
+        for (const QString &line : stoppedLines(left))
+            m_errors->addLine(line);
+        outcome.failure += unfinishedText(left);
     }
     emit completed(outcome);
 }
 
-StopOutcome ShellCopy::settleUnfinishedFiles(const FrozenCopy &frozen)
+void ShellCopy::noteUnfinished(const QString &errorLine)
 {
-    StopOutcome outcome;
-    // The kernel's count of what the copy wrote includes the lines cp printed, which reached us, and the unfinished
-    // files, which are gone again.
-    outcome.copiedBytes = frozen.bytesWritten - m_outputBytes;
-    for (const FileBeingWritten &file : frozen.files) {
-        if (!file.madeByCopy) {
-            outcome.damaged << file.path;
-            continue;
-        }
-        // Only the very file cp was writing: a name that now stands for another file is left alone.
-        if (!isSameFile(file.path, file.device, file.inode))
-            continue;
-        if (::unlink(file.path.constData()) == 0) {
-            outcome.removed << file.path;
-            outcome.copiedBytes -= file.size;
-        } else {
-            outcome.notRemoved << file.path;
-        }
+    const CpLine said = parseCpLine(errorLine);
+    switch (said.kind) {
+    case CpLineKind::CopyFailed:
+    case CpLineKind::WriteFailed:
+    case CpLineKind::ExtendFailed:
+    case CpLineKind::CloseFailed:
+        m_unfinished << UnfinishedFile{said.destination};
+        break;
+    default:
+        break;
     }
-    outcome.copiedBytes = qMax(outcome.copiedBytes, qint64(0));
-    return outcome;
 }
 
 void ShellCopy::failToStart(QProcess::ProcessError error)

@@ -3,6 +3,7 @@
 #include "merge/logic/copy_processes.h"
 #include "merge/logic/existing_files.h"
 #include "merge/logic/merge_outcome.h"
+#include "merge/logic/unfinished_files.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -25,8 +26,10 @@ public:
     // Where a shell is looked for; tests point it at a missing one.
     void setShell(const QString &shell);
 
-    // False when a copy still runs.
-    bool start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule);
+    // False when a copy still runs. existedBefore tells the files the copy found in the destination from those it
+    // made, for the clean-up after a stop or a failure.
+    bool start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+               ExistedBefore existedBefore);
     // The copy's process group, 0 before it started.
     pid_t processGroup() const { return m_group; }
     // Lines on standard output that name an item copied, and bytes on both channels, since the copy started.
@@ -34,8 +37,8 @@ public:
     qint64 outputBytes() const { return m_outputBytes; }
 
     // Ends every process of the copy. The file cp was writing is removed when the copy made it, and named as damaged
-    // when cp had already cut short a file that was there before; nothing else is touched.
-    // completed() follows once the last process has ended.
+    // when cp had already cut short a file that was there before; nothing else is touched. A copy that fails leaves
+    // the file it failed on the same way. completed() follows once the last process has ended.
     void stop();
 
 signals:
@@ -56,7 +59,7 @@ private:
     void finish(int exitCode, QProcess::ExitStatus status);
     void failToStart(QProcess::ProcessError error);
     void conclude();
-    StopOutcome settleUnfinishedFiles(const FrozenCopy &frozen);
+    void noteUnfinished(const QString &errorLine);
 
     QProcess m_process;
     QString m_shell = QStringLiteral("/bin/sh");
@@ -69,7 +72,9 @@ private:
     bool m_running = false;
     bool m_shellEnded = false;
     pid_t m_group = 0;
-    timespec m_startedAt{};
+    ExistedBefore m_existedBefore;
+    // Files that cp named in a failure while writing them.
+    QList<UnfinishedFile> m_unfinished;
     int m_exitCode = 0;
     QProcess::ExitStatus m_exitStatus = QProcess::NormalExit;
     // The wait for the group's end, with what a stop found when it froze the group.

@@ -9,8 +9,9 @@
 src=$1 dst=$2 rule=$3
 
 # Whoever ends this shell ends the copy with it: a stop, or the program's own end, which reaches the shell as its
-# parent-death signal. The whole group goes, the shell too, by a signal, so its end reads as one.
-trap 'trap - TERM; kill -TERM 0' TERM HUP INT
+# parent-death signal. The whole group goes, the shell too. SIGKILL, since a cp just forked may not yet act on a
+# milder signal: it still has the shell's handlers for a moment.
+trap 'kill -KILL 0' TERM HUP INT
 
 # Escapes are turned back into bytes; a path without any is taken as it is, which spares a subshell. The "_" keeps
 # a trailing newline, which command substitution would strip.

@@ -123,15 +123,6 @@ qint64 ownWrites(pid_t pid)
     return qMax<qint64>(0, fieldValue(readSmallFile(procPath(pid, "io")), "wchar:"));
 }
 
-bool bornAtOrAfter(const QByteArray &path, const timespec &moment)
-{
-    struct statx status;
-    if (::statx(AT_FDCWD, path.constData(), 0, STATX_BTIME, &status) != 0 || !(status.stx_mask & STATX_BTIME))
-        return false; // no birth time: it cannot be shown to be new, so it is treated as one that was there before
-    const auto seconds = qint64(status.stx_btime.tv_sec);
-    return seconds > moment.tv_sec || (seconds == moment.tv_sec && long(status.stx_btime.tv_nsec) >= moment.tv_nsec);
-}
-
 bool isCopying(const QByteArray &name)
 {
     // The shell's own writes are the names it hands to xargs, not the copy.
@@ -204,15 +195,14 @@ bool CopyProcesses::isFrozen()
     return std::all_of(all.cbegin(), all.cend(), hasStopped);
 }
 
-FrozenCopy CopyProcesses::takeStock(const timespec &copyStarted)
+FrozenCopy CopyProcesses::takeStock()
 {
     FrozenCopy frozen;
     for (const pid_t pid : members(true)) {
         if (!isCopying(processStatus(pid).name))
             continue;
-        forEachFileWritten(pid, [&](const QByteArray &link, const struct stat &status, qint64) {
-            FileBeingWritten file{linkTarget(link), status.st_dev, status.st_ino, qint64(status.st_size),
-                                  bornAtOrAfter(link, copyStarted)};
+        forEachFileWritten(pid, [&frozen](const QByteArray &link, const struct stat &status, qint64) {
+            FileBeingWritten file{linkTarget(link), status.st_dev, status.st_ino, qint64(status.st_size)};
             // The link reads "... (deleted)" for a file that is gone, and a name may have changed since cp opened it.
             if (isSameFile(file.path, file.device, file.inode))
                 frozen.files << file;
@@ -232,7 +222,7 @@ void CopyProcesses::end() const
     ::kill(-m_group, SIGCONT);
 }
 
-FrozenCopy stopCopy(pid_t group, const timespec &copyStarted)
+FrozenCopy stopCopy(pid_t group)
 {
     using namespace std::chrono_literals;
     CopyProcesses copy(group);
@@ -241,7 +231,7 @@ FrozenCopy stopCopy(pid_t group, const timespec &copyStarted)
         // Bounded: a process deep in a long copy call stops late, and its open files cannot change meanwhile.
         for (int attempt = 0; attempt < 100 && !copy.isFrozen(); ++attempt)
             std::this_thread::sleep_for(1ms);
-        frozen = copy.takeStock(copyStarted);
+        frozen = copy.takeStock();
     }
     copy.end();
     awaitCopyEnd(group);
@@ -254,13 +244,6 @@ void awaitCopyEnd(pid_t group)
     CopyProcesses copy(group);
     while (copy.alive())
         std::this_thread::sleep_for(10ms);
-}
-
-timespec fileSystemNow()
-{
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    return now;
 }
 
 bool isSameFile(const QByteArray &path, dev_t device, ino_t inode)

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 
-#include <ctime>
 #include <sys/types.h>
 
 // The processes of a running copy, read from /proc with raw reads. The copy's shell leads a process group of its
@@ -17,8 +16,6 @@ struct FileBeingWritten
     dev_t device = 0;
     ino_t inode = 0;
     qint64 size = 0;
-    // Born after the copy started, so the copy made it; otherwise it was there before and cp has cut it short.
-    bool madeByCopy = false;
 };
 
 // What a copy's processes had done when they were frozen.
@@ -51,7 +48,7 @@ public:
     // Whether every process has stopped (or ended).
     bool isFrozen();
     // The files being written and the bytes written, best taken once frozen.
-    FrozenCopy takeStock(const timespec &copyStarted);
+    FrozenCopy takeStock();
     // SIGTERM to every process, then SIGCONT so that a frozen one acts on it.
     void end() const;
 
@@ -64,13 +61,9 @@ private:
 
 // Freezes the group, waits a moment until it has stopped, takes stock, ends it and waits until no process of it
 // runs any more. It waits by sleeping: call it away from the user-interface thread.
-FrozenCopy stopCopy(pid_t group, const timespec &copyStarted);
+FrozenCopy stopCopy(pid_t group);
 // Waits until no process of the group runs any more; also away from the user-interface thread.
 void awaitCopyEnd(pid_t group);
-
-// The time as the file system stamps a new file. It is read from the coarse clock that the stamps come from, so a
-// file made after this call never carries an earlier birth time.
-timespec fileSystemNow();
 
 // Whether path still names the file that was being written (not a new file put there since).
 bool isSameFile(const QByteArray &path, dev_t device, ino_t inode);

@@ -21,6 +21,15 @@ public:
         return tr("Merge stopped: %1 copied.").arg(copied);
     }
 
+    static QString unfinished(const StopOutcome &outcome)
+    {
+        if (!outcome.damaged.isEmpty() || !outcome.notRemoved.isEmpty())
+            return QLatin1Char(' ') + tr("A file was left incomplete: click here for its name.");
+        if (!outcome.removed.isEmpty())
+            return QLatin1Char(' ') + tr("The unfinished file was removed.");
+        return {};
+    }
+
     static QStringList lines(const StopOutcome &outcome)
     {
         QStringList lines;
@@ -39,6 +48,11 @@ public:
 QString stoppedText(const StopOutcome &outcome)
 {
     return StopReport::text(outcome);
+}
+
+QString unfinishedText(const StopOutcome &outcome)
+{
+    return StopReport::unfinished(outcome);
 }
 
 QStringList stoppedLines(const StopOutcome &outcome)

@@ -13,5 +13,7 @@ struct StopOutcome
 };
 
 QString stoppedText(const StopOutcome &outcome);
+// After a failure's own words: what became of the file cp was writing, if anything.
+QString unfinishedText(const StopOutcome &outcome);
 // One line for every file the stop touched or could not mend.
 QStringList stoppedLines(const StopOutcome &outcome);

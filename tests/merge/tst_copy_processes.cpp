@@ -91,14 +91,12 @@ void TestCopyProcesses::frozenGroupShowsTheFileBeingWritten()
     CopyProcesses copy(group.id());
     QVERIFY(copy.freeze());
     QTRY_VERIFY(copy.isFrozen());
-    const FrozenCopy frozen = copy.takeStock(fileSystemNow());
+    const FrozenCopy frozen = copy.takeStock();
     // Only the file open for writing, not the one open for reading nor the pipes.
     QCOMPARE(frozen.files.size(), 1);
     QCOMPARE(frozen.files.at(0).path, written);
     QCOMPARE(frozen.files.at(0).size, 300000);
     QVERIFY(isSameFile(written, frozen.files.at(0).device, frozen.files.at(0).inode));
-    // Made before the moment given as the copy's start: a file that was there before.
-    QVERIFY(!frozen.files.at(0).madeByCopy);
     QVERIFY(frozen.bytesWritten >= 300000);
     copy.end();
     QTRY_VERIFY(!CopyProcesses(group.id()).alive());
@@ -113,7 +111,7 @@ void TestCopyProcesses::stopEndsEveryMemberAndReportsWhatWasOpen()
     Group group(QStringLiteral("trap 'trap - TERM; kill -TERM 0' TERM; sleep 30 & \"$1\" \"$2\" & wait"),
                 {copier, QFile::decodeName(written)});
     QTRY_COMPARE(QFileInfo(QFile::decodeName(written)).size(), 1000);
-    const FrozenCopy frozen = stopCopy(group.id(), fileSystemNow());
+    const FrozenCopy frozen = stopCopy(group.id());
     QCOMPARE(frozen.files.size(), 1);
     QCOMPARE(frozen.files.at(0).path, written);
     QVERIFY(!CopyProcesses(group.id()).alive());

@@ -33,6 +33,9 @@ struct HeldScan
 {
     std::atomic_bool started{false};
     std::atomic_bool stopped{false};
+    // Lets the scan end with a complete count of what the test says.
+    std::atomic_bool released{false};
+    MergeScan counted;
 };
 
 MergePreview::Scan holdingScan(const std::shared_ptr<HeldScan> &held)
@@ -40,10 +43,10 @@ MergePreview::Scan holdingScan(const std::shared_ptr<HeldScan> &held)
     return [held](const QByteArray &, const QByteArray &, ExistingFiles, const std::atomic_bool &stop,
                   const std::function<void(const MergeScan &)> &) {
         held->started = true;
-        while (!stop)
+        while (!stop && !held->released)
             QThread::msleep(5);
-        held->stopped = true;
-        return MergeScan{};
+        held->stopped = stop.load();
+        return held->released ? held->counted : MergeScan{};
     };
 }
 
@@ -64,7 +67,8 @@ private slots:
     void confirmationSummarisesTheMerge();
     void answersOtherThanStartStopTheScan_data();
     void answersOtherThanStartStopTheScan();
-    void startWorksBeforeTheScanEnds();
+    void startWaitsForTheCount();
+    void stopWhileWaitingForTheCount();
     void progressMovesInsideOneLargeFile();
     void everyMergeStartsFromNothing();
 
@@ -181,7 +185,36 @@ void TestMergeProgress::answersOtherThanStartStopTheScan()
     QCOMPARE(entryCount(path("destination")), 0);
 }
 
-void TestMergeProgress::startWorksBeforeTheScanEnds()
+void TestMergeProgress::startWaitsForTheCount()
+{
+    // Start answers at once, but cp begins only once the count is complete: it names what cp must not write
+    // through and what was there before.
+    QVERIFY(writeFile(path("source/a.txt"), "a"));
+    chooseFolders();
+    auto held = std::make_shared<HeldScan>();
+    held->counted.files = 1;
+    held->counted.bytes = 1;
+    held->counted.complete = true;
+    m_window->run()->setScan(holdingScan(held));
+    mergeAnswering([&](QWidget *dialog) {
+        QTRY_VERIFY(held->started);
+        dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->click();
+    });
+    QVERIFY(m_window->run()->isCopying());
+    QCOMPARE(label3()->text(), QStringLiteral("Merge started ..."));
+    QVERIFY(!progressBar()->isHidden());
+    QTest::qWait(300);
+    QCOMPARE(entryCount(path("destination")), 0);
+    QCOMPARE(m_window->run()->processGroup(), 0);
+
+    held->released = true;
+    QVERIFY(m_fx->waitForEnd());
+    QVERIFY(m_fx->succeeded());
+    QCOMPARE(readFile(path("destination/a.txt")), QByteArray("a"));
+    QVERIFY(!held->stopped);
+}
+
+void TestMergeProgress::stopWhileWaitingForTheCount()
 {
     QVERIFY(writeFile(path("source/a.txt"), "a"));
     chooseFolders();
@@ -191,10 +224,12 @@ void TestMergeProgress::startWorksBeforeTheScanEnds()
         QTRY_VERIFY(held->started);
         dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->click();
     });
+    QVERIFY(m_window->run()->isCopying());
+    m_window->run()->stop();
     QVERIFY(m_fx->waitForEnd());
-    QVERIFY(m_fx->succeeded());
-    QCOMPARE(readFile(path("destination/a.txt")), QByteArray("a"));
-    // The scan is of no use once the merge is over.
+    QCOMPARE(m_window->run()->outcome().ending, MergeOutcome::Ending::Stopped);
+    QCOMPARE(label3()->text(), QStringLiteral("Merge stopped: 0 bytes copied."));
+    QCOMPARE(entryCount(path("destination")), 0);
     QTRY_VERIFY(held->stopped);
 }
 

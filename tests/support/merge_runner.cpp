@@ -12,6 +12,14 @@ int main(int argc, char **argv)
     if (argc != 3)
         return 2;
     MergeRun run;
+    // Once cp has started, which is once the scan has counted everything.
+    QObject::connect(&run, &MergeRun::progressChanged, &app, [&run, printed = false]() mutable {
+        if (printed || run.processGroup() <= 0)
+            return;
+        printed = true;
+        std::printf("%d\n", int(run.processGroup()));
+        std::fflush(stdout);
+    });
     QObject::connect(&run, &MergeRun::stateChanged, &app, [&run](MergeRun::State state) {
         if (state == MergeRun::State::Ended)
             QCoreApplication::exit(run.outcome().succeeded() ? 0 : 1);
@@ -19,7 +27,5 @@ int main(int argc, char **argv)
     if (!run.prepare(argv[1], argv[2], ExistingFiles::Replace))
         return 1;
     run.start();
-    std::printf("%d\n", int(run.processGroup()));
-    std::fflush(stdout);
     return app.exec();
 }
