@@ -78,6 +78,8 @@ private:
     QProgressBar *progressBar() const { return m_window->findChild<QProgressBar *>(QStringLiteral("MergeProgress")); }
     QByteArray path(const char *name) const { return m_fx->path(name); }
     void chooseFolders();
+    // A merge of one file started while its count is held; the count ends complete once released.
+    std::shared_ptr<HeldScan> startWhileCounting();
     // Presses Merge and runs step on the confirmation once it is up; step must answer it.
     void mergeAnswering(const std::function<void(QWidget *dialog)> &step);
 
@@ -185,21 +187,27 @@ void TestMergeProgress::answersOtherThanStartStopTheScan()
     QCOMPARE(entryCount(path("destination")), 0);
 }
 
-void TestMergeProgress::startWaitsForTheCount()
+std::shared_ptr<HeldScan> TestMergeProgress::startWhileCounting()
 {
-    // Start answers at once, but cp begins only once the count is complete: it names what cp must not write
-    // through and what was there before.
-    QVERIFY(writeFile(path("source/a.txt"), "a"));
+    writeFile(path("source/a.txt"), "a");
     chooseFolders();
     auto held = std::make_shared<HeldScan>();
     held->counted.files = 1;
     held->counted.bytes = 1;
     held->counted.complete = true;
     m_window->run()->setScan(holdingScan(held));
-    mergeAnswering([&](QWidget *dialog) {
+    mergeAnswering([held](QWidget *dialog) {
         QTRY_VERIFY(held->started);
         dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->click();
     });
+    return held;
+}
+
+void TestMergeProgress::startWaitsForTheCount()
+{
+    // Start answers at once, but cp begins only once the count is complete: it names what cp must not write
+    // through and what was there before.
+    const std::shared_ptr<HeldScan> held = startWhileCounting();
     QVERIFY(m_window->run()->isCopying());
     QCOMPARE(label3()->text(), QStringLiteral("Merge started ..."));
     QVERIFY(!progressBar()->isHidden());
@@ -216,14 +224,7 @@ void TestMergeProgress::startWaitsForTheCount()
 
 void TestMergeProgress::stopWhileWaitingForTheCount()
 {
-    QVERIFY(writeFile(path("source/a.txt"), "a"));
-    chooseFolders();
-    auto held = std::make_shared<HeldScan>();
-    m_window->run()->setScan(holdingScan(held));
-    mergeAnswering([&](QWidget *dialog) {
-        QTRY_VERIFY(held->started);
-        dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->click();
-    });
+    const std::shared_ptr<HeldScan> held = startWhileCounting();
     QVERIFY(m_window->run()->isCopying());
     m_window->run()->stop();
     QVERIFY(m_fx->waitForEnd());
