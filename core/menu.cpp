@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 
 using namespace gTavolenLanguageStrings;
 
@@ -101,6 +102,9 @@ void Menu::installIn(QMenuBar *bar)
     //: The File menu in the menu bar: the letter after & opens it with Alt.
     QAction *entry = bar->addAction(tr("&File"));
     entry->setMenu(m_file);
+    // F10 opens the menu bar in the desktops' own programs; Qt leaves it to the program.
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), bar->window());
+    connect(f10, &QShortcut::activated, bar, [bar, entry] { bar->setActiveAction(entry); });
 }
 
 void Menu::serveWindow(QWidget *window)

@@ -168,6 +168,14 @@ void TestCore::altFOpensTheFileMenu()
     QCOMPARE(main.menuBar()->activeAction(), entry);
     QTest::keyClick(menu.fileMenu(), Qt::Key_Escape);
     QTRY_VERIFY(!menu.fileMenu()->isVisible());
+
+    // F10 opens it as well.
+    QApplication::setActiveWindow(&main);
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    QTest::keyClick(&main, Qt::Key_F10);
+    QTRY_VERIFY(menu.fileMenu()->isVisible());
+    QTest::keyClick(menu.fileMenu(), Qt::Key_Escape);
+    QTRY_VERIFY(!menu.fileMenu()->isVisible());
 }
 
 void TestCore::closeActsOnTheFrontWindowOnly()

@@ -268,6 +268,12 @@ void TestCopyCommand::bindMountHidesNoClash()
     QVERIFY(pathExists(base + "alias/sub/deeper"));
 
     QCOMPARE(int(folderClash(base + source, base + destination)), exitCode);
+    // The copy script checks again right before cp, by the same rule, and copies nothing into the source.
+    if (exitCode != CopySucceeded) {
+        QCOMPARE(runCopy(base + source, base + destination, root.path()).exitCode, exitCode);
+        QCOMPARE(entryCount(base + "-src\n[ab]*"), 1);
+        QCOMPARE(entryCount(base + "-src\n[ab]*/sub"), 1);
+    }
 }
 
 void TestCopyCommand::canonicalPathsClash_data()

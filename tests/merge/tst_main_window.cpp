@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
@@ -41,6 +42,8 @@ private slots:
     void startsWaitingForFolders();
     void dropsTakeFoldersOnly_data();
     void dropsTakeFoldersOnly();
+    void heldFolderLightsUpItsTarget_data();
+    void heldFolderLightsUpItsTarget();
     void pressOnWellOpensChooser();
     void mergeEnablesOnceBothSidesAreSet_data();
     void mergeEnablesOnceBothSidesAreSet();
@@ -162,6 +165,63 @@ void TestMainWindow::dropsTakeFoldersOnly()
     }
     QVERIFY(m_window->fols(1 - side).isEmpty());
     QVERIFY(!mergeButton()->isEnabled());
+}
+
+void TestMainWindow::heldFolderLightsUpItsTarget_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("lit");
+    for (const char *target : {"folder_0", "path_1"}) {
+        QTest::newRow(qPrintable(QStringLiteral("folder on ") + QLatin1String(target)))
+            << QString::fromLatin1(target) << QStringLiteral("one") << true;
+        QTest::newRow(qPrintable(QStringLiteral("file on ") + QLatin1String(target)))
+            << QString::fromLatin1(target) << QStringLiteral("one/a") << false;
+    }
+}
+
+void TestMainWindow::heldFolderLightsUpItsTarget()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, item);
+    QFETCH(bool, lit);
+    folder("one", {"a"});
+    QWidget *widget = label(qPrintable(target));
+    const auto highlighted = [widget] {
+        const QWidget *frame = widget->findChild<QWidget *>(QStringLiteral("DropHighlight"));
+        return frame && frame->isVisibleTo(widget);
+    };
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(m_fx->root().filePath(item))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &enter);
+    QCOMPARE(enter.isAccepted(), lit);
+    QCOMPARE(highlighted(), lit);
+    if (!lit)
+        return;
+
+    // Moving over the target keeps the verdict of the entry: the disk is not asked again on every move.
+    QVERIFY(QDir(m_fx->root().filePath(item)).removeRecursively());
+    QDragMoveEvent move(QPoint(9, 9), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &move);
+    QVERIFY(move.isAccepted());
+    QVERIFY(highlighted());
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(widget, &leave);
+    QVERIFY(!highlighted());
+
+    // Entered again while the folder is gone: refused, and nothing lights up. Once it is back, a drop takes it.
+    QCoreApplication::sendEvent(widget, &enter);
+    QVERIFY(!highlighted());
+    folder("one");
+    QDragEnterEvent again(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &again);
+    QVERIFY(highlighted());
+    QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &dropped);
+    QVERIFY(dropped.isAccepted());
+    QVERIFY(!highlighted());
 }
 
 void TestMainWindow::pressOnWellOpensChooser()
