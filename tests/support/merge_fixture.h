@@ -35,7 +35,8 @@ public:
         if (m_window && m_window->run()->isCopying()) {
             openGate();
             m_window->run()->stop();
-            QTest::qWaitFor([this] { return !m_window->run()->isCopying(); }, 30000);
+            if (!QTest::qWaitFor([this] { return !m_window->run()->isCopying(); }, 30000))
+                qWarning("MergeFixture: the copy did not end within 30 s of a stop");
         }
         delete m_window;
         m_stand_in.reset();
