@@ -167,6 +167,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%Ln link(s) in the destination lead nowhere: cp will refuse to write through them.</source>
+        <translation>
+            <numerusform>%Ln Verknüpfung im Ziel führt ins Leere: cp wird sich weigern, durch sie zu schreiben.</numerusform>
+            <numerusform>%Ln Verknüpfungen im Ziel führen ins Leere: cp wird sich weigern, durch sie zu schreiben.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%Ln folder(s) cannot be read.</source>
         <translation>
             <numerusform>%Ln Ordner kann nicht gelesen werden.</numerusform>

@@ -63,6 +63,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%Ln link(s) in the destination lead nowhere: cp will refuse to write through them.</source>
+        <translation>
+            <numerusform>%Ln link in the destination leads nowhere: cp will refuse to write through it.</numerusform>
+            <numerusform>%Ln links in the destination lead nowhere: cp will refuse to write through them.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%Ln folder(s) cannot be read.</source>
         <translation>
             <numerusform>%Ln folder cannot be read.</numerusform>

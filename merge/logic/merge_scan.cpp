@@ -3,6 +3,7 @@
 #include "merge/logic/paired_walk.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -60,6 +61,7 @@ private:
     void countFile(const char *name, const struct stat &here, bool exists, const struct stat &there);
     bool mayReplace(const char *name, const struct stat &here, const struct stat &there);
     bool writesThrough(const char *name, const struct stat &here, const struct stat &there) const;
+    bool leadsNowhere(const char *name) const;
     void countReplaced(const char *name, const struct stat &here, const struct stat &there);
     bool isReadable(const char *name, int mode) const;
     qint64 blocks(qint64 size) const { return (size + m_block - 1) / m_block * m_block; }
@@ -176,7 +178,12 @@ bool Walk::mayReplace(const char *name, const struct stat &here, const struct st
 {
     if (m_rule == ExistingFiles::Keep ||
         (m_rule == ExistingFiles::ReplaceOlder && !isNewer(here, there) && !writesThrough(name, here, there))) {
-        ++m_scan.kept;
+        // cp -n and cp -u look through a link: one that leads nowhere is no file to keep, and cp refuses to write
+        // through it.
+        if (S_ISREG(here.st_mode) && S_ISLNK(there.st_mode) && leadsNowhere(name))
+            ++m_scan.danglingLinks;
+        else
+            ++m_scan.kept;
         return false;
     }
     if (S_ISDIR(there.st_mode)) {
@@ -184,6 +191,12 @@ bool Walk::mayReplace(const char *name, const struct stat &here, const struct st
         return false;
     }
     return true;
+}
+
+bool Walk::leadsNowhere(const char *name) const
+{
+    struct stat target;
+    return ::fstatat(m_walk->destinationFolder(), name, &target, 0) != 0 && errno == ENOENT;
 }
 
 // cp -u weighs a regular file against what a link in the destination leads to, not the link, and writes through the

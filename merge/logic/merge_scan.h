@@ -30,6 +30,9 @@ struct MergeScan
     qint64 unreadableFiles = 0;    // files cp cannot open for reading; their destination's entry stays as it is
     // Entries whose path is too long for cp to name, and all they hold; they are counted nowhere else.
     qint64 tooDeep = 0;
+    // Links in the destination that lead nowhere, where a source file lands and the rule keeps what is there: cp -n
+    // and cp -u refuse to write through them.
+    qint64 danglingLinks = 0;
     // On the destination's file system, in whole blocks, less what replaced files free: a file with holes needs only
     // the blocks that hold its data.
     qint64 spaceNeeded = 0;

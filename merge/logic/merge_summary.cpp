@@ -62,6 +62,9 @@ QStringList whatGoesWrong(const MergeScan &scan)
     if (scan.clashes > 0)
         lines << MergeSummary::tr("%Ln item(s) will be refused: a folder and a file share the name.", nullptr,
                                   n(scan.clashes));
+    if (scan.danglingLinks > 0)
+        lines << MergeSummary::tr("%Ln link(s) in the destination lead nowhere: cp will refuse to write through them.",
+                                  nullptr, n(scan.danglingLinks));
     if (scan.unreadableFolders > 0)
         lines << MergeSummary::tr("%Ln folder(s) cannot be read.", nullptr, n(scan.unreadableFolders));
     if (scan.unreadableFiles > 0)

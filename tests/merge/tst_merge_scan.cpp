@@ -589,11 +589,12 @@ void TestMergeScan::linksInTheDestinationAreReplaced_data()
     QTest::addColumn<int>("kept");
     QTest::addColumn<int>("refused");
     // The links named "newer" and "recent" are newer than their source; what "newer" points to is older, so cp -u
-    // would write through it. cp -n will not write through the dangling link it keeps, and says so.
+    // would write through it. cp -n will not write through the dangling link the rule would keep, and says so: the
+    // scan warns of it rather than count it as kept.
     QTest::newRow("replace") << ExistingFiles::Replace << QStringList() << 5 << 2 << 0 << 0;
     QTest::newRow("replace older") << ExistingFiles::ReplaceOlder << QStringList{QStringLiteral("-u")} << 4 << 1 << 1
                                    << 0;
-    QTest::newRow("keep") << ExistingFiles::Keep << QStringList{QStringLiteral("-n")} << 0 << 0 << 5 << 1;
+    QTest::newRow("keep") << ExistingFiles::Keep << QStringList{QStringLiteral("-n")} << 0 << 0 << 4 << 1;
 }
 
 void TestMergeScan::linksInTheDestinationAreReplaced()
@@ -629,6 +630,7 @@ void TestMergeScan::linksInTheDestinationAreReplaced()
     QCOMPARE(counted.linksToRemove.size(), counted.linksReplaced);
 
     QFETCH(int, refused);
+    QCOMPARE(int(counted.danglingLinks), refused);
     const CpRun cp = runCp(counted, source, destination, cpOptions);
     QCOMPARE(cp.named, counted.items() + refused);
     QCOMPARE(cp.removed, 0);
