@@ -59,6 +59,8 @@ QString escapedPathArgument(const QByteArray &path)
 
 QProcessEnvironment copyEnvironment(QProcessEnvironment environment)
 {
+    // With it, cp writes through a link in the destination that leads nowhere, out of the destination.
+    environment.remove(QStringLiteral("POSIXLY_CORRECT"));
     // The effective character type comes from the first of these that is set.
     for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const QString value = environment.value(QLatin1String(name));

@@ -38,5 +38,6 @@ CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination,
 // become printf %b octal escapes, which the script turns back into the same bytes.
 QString escapedPathArgument(const QByteArray &path);
 
-// cp quotes odd names and writes non-ASCII as octal escapes unless its locale is UTF-8.
+// cp quotes odd names and writes non-ASCII as octal escapes unless its locale is UTF-8; and POSIXLY_CORRECT would let
+// it write through a dangling link in the destination.
 QProcessEnvironment copyEnvironment(QProcessEnvironment environment);

@@ -4,6 +4,7 @@
 #include "merge/logic/path_text.h"
 #include "support/private_mount.h"
 #include "support/raw_files.h"
+#include "support/scoped_environment.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -40,6 +41,7 @@ private slots:
     void scriptPassesTheShellsChecks();
     void childGetsUtf8Locale_data();
     void childGetsUtf8Locale();
+    void childNeverWritesThroughADanglingLink();
     void dragGivesFirstFolderOnly_data();
     void dragGivesFirstFolderOnly();
     void dropTakesLocalFoldersByTheirPlainPath_data();
@@ -436,6 +438,20 @@ void TestCopyCommand::childGetsUtf8Locale()
     for (const QString &variable : variables)
         environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     QCOMPARE(copyEnvironment(environment).value(name), value);
+}
+
+void TestCopyCommand::childNeverWritesThroughADanglingLink()
+{
+    // Under the rule that keeps what is there, the link stays; POSIXLY_CORRECT would let cp create its target.
+    QTemporaryDir root;
+    const QByteArray base = QFile::encodeName(root.path()) + '/';
+    QVERIFY(makeFolder(base + "src") && makeFolder(base + "dst") && makeFolder(base + "outside"));
+    QVERIFY(writeFile(base + "src/notes", "source"));
+    QVERIFY(::symlink("../outside/made", (base + "dst/notes").constData()) == 0);
+    const ScopedEnvironment posix("POSIXLY_CORRECT", "1");
+    const Run run = runCopy(base + "src", base + "dst", root.path(), ExistingFiles::Keep);
+    QVERIFY(run.errors.contains(QLatin1String("not writing through dangling symlink")));
+    QCOMPARE(entryCount(base + "outside"), 0);
 }
 
 void TestCopyCommand::dragGivesFirstFolderOnly_data()
