@@ -16,6 +16,7 @@
 #include "merge/logic/shown_path.h"
 #include "merge/merge_menu.h"
 #include "merge/merge_run.h"
+#include "merge/pause_merge.h"
 #include "merge/status_bar.h"
 #include "merge/stop_merge.h"
 #include "merge/window_parts.h"
@@ -57,11 +58,6 @@ Window1 *Window1::instance()
     if (!window)
         window = new Window1;
     return window;
-}
-
-void Window1::setFolderChooser(FolderChooser chooser)
-{
-    m_chooseFolder = std::move(chooser);
 }
 
 void Window1::applySettings()
@@ -142,6 +138,7 @@ void Window1::createMergeControls()
         refreshTitle();
     });
     m_stopMerge = new StopMerge(this, m_run);
+    new PauseMerge(this, m_run);
     m_closeDuringMerge = new CloseDuringMerge(this, m_run);
     connect(m_closeDuringMerge, &CloseDuringMerge::pendingChanged, this, &Window1::refreshTitle);
     new DesktopNotice(this, m_run);
@@ -227,9 +224,10 @@ void Window1::followRun()
     case MergeRun::State::Confirming:
         break;
     case MergeRun::State::Copying:
+    case MergeRun::State::Paused:
         PushButton1->setEnabled(false);
-        // The merge has started even if cp prints nothing for a while, as it does during a large file.
-        Rectangle1->startProgress(m_run->progressText());
+        // The merge has started, or paused, even if cp prints nothing for a while, as it does during a large file.
+        Rectangle1->startProgress(m_run->figures().percent, m_run->progressText());
         break;
     case MergeRun::State::Stopping:
         Rectangle1->showStatus(tr("Stopping the merge ..."));

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <array>
 #include <functional>
+#include <utility>
 
 class CloseDuringMerge;
 class ErrorListWindow;
@@ -28,7 +29,7 @@ public:
     // The program's main window, built on first use.
     static Window1 *instance();
 
-    void setFolderChooser(FolderChooser chooser);
+    void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
     MergeRun *run() const { return m_run; }
     QByteArray fols(int side) const { return m_fols.at(side); }
 

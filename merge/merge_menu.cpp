@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QKeySequence>
 #include <QMenu>
 
 MergeMenu *MergeMenu::of(Menu *menu)
@@ -22,6 +23,10 @@ MergeMenu::MergeMenu(Menu *menu) : QObject(menu)
     m_stop = menu->fileMenu()->addAction(tr("Stop Merge"));
     m_stop->setObjectName(QStringLiteral("FileStopMerge"));
     m_stop->setEnabled(false);
+    m_pause = menu->fileMenu()->addAction(pauseItemText(false));
+    m_pause->setObjectName(QStringLiteral("FilePauseMerge"));
+    m_pause->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    m_pause->setEnabled(false);
 
     QMenu *existingFiles = menu->addSubmenu(tr("Existing Files"), QStringLiteral("FileExistingFiles"));
     m_rules = new QActionGroup(existingFiles);
@@ -29,6 +34,11 @@ MergeMenu::MergeMenu(Menu *menu) : QObject(menu)
     addRule(ExistingFiles::ReplaceOlder, QStringLiteral("FileReplaceOlder"));
     addRule(ExistingFiles::Keep, QStringLiteral("FileKeepExisting"));
     ruleItem(ExistingFiles::Replace)->setChecked(true);
+}
+
+QString MergeMenu::pauseItemText(bool paused)
+{
+    return paused ? tr("Resume Merge") : tr("Pause Merge");
 }
 
 void MergeMenu::addRule(ExistingFiles rule, const QString &name)

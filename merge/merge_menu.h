@@ -8,8 +8,8 @@ class Menu;
 class QAction;
 class QActionGroup;
 
-// Merge's items in the File menu, after the standing ones: "FileStopMerge", and the submenu "FileExistingFiles" whose
-// radio items keep the rule for existing files for the run. One set for each menu.
+// Merge's items in the File menu, after the standing ones: "FileStopMerge", "FilePauseMerge", and the submenu
+// "FileExistingFiles" whose radio items keep the rule for existing files for the run. One set for each menu.
 class MergeMenu : public QObject
 {
     Q_OBJECT
@@ -20,6 +20,9 @@ public:
 
     // Disabled while no merge runs.
     QAction *stopItem() const { return m_stop; }
+    // Disabled while no merge copies; its text says what it does, for a paused merge too.
+    QAction *pauseItem() const { return m_pause; }
+    static QString pauseItemText(bool paused);
     ExistingFiles rule() const;
     QAction *ruleItem(ExistingFiles rule) const;
 
@@ -28,5 +31,6 @@ private:
     void addRule(ExistingFiles rule, const QString &name);
 
     QAction *m_stop = nullptr;
+    QAction *m_pause = nullptr;
     QActionGroup *m_rules = nullptr;
 };

@@ -64,6 +64,7 @@ void MergeRun::start()
     }
     // Every merge starts from nothing: the figures of the one before are gone before anything reads them.
     m_estimate = ProgressEstimate();
+    m_ranMs = 0;
     m_copyClock.start();
     setState(State::Copying);
     // cp waits for the count: it names the links cp would write through and the files that were there before.
@@ -88,8 +89,11 @@ void MergeRun::launchCopy()
 
 void MergeRun::stop()
 {
-    if (m_state != State::Copying)
+    if (m_state != State::Copying && m_state != State::Paused)
         return;
+    // The stop lets the frozen processes go on, only to end.
+    if (!m_copyClock.isValid())
+        m_copyClock.start();
     // Nothing was started yet: the stop is over at once.
     if (m_processes.group() <= 0) {
         MergeOutcome stopped;
@@ -105,16 +109,44 @@ void MergeRun::stop()
     m_shell.stop();
 }
 
+void MergeRun::pause()
+{
+    // Before cp has started there is nothing to freeze: the pause holds back its start.
+    if (m_state != State::Copying || (m_processes.group() > 0 && !m_processes.freeze()))
+        return;
+    // The paused figures say how far the copy got, also when it was quicker than a poll.
+    pollProgress();
+    m_progressPoll.stop();
+    m_ranMs = copyMilliseconds();
+    m_copyClock.invalidate();
+    m_estimate.pause(double(m_ranMs) / 1000);
+    setState(State::Paused);
+}
+
+void MergeRun::resume()
+{
+    if (m_state != State::Paused)
+        return;
+    m_copyClock.start();
+    setState(State::Copying);
+    if (m_processes.group() > 0) {
+        m_processes.resume();
+        m_progressPoll.start();
+    } else if (m_preview.counts()) {
+        launchCopy();
+    }
+}
+
 void MergeRun::settle(const MergeOutcome &outcome)
 {
     // The figures say where the copy ended, also when it was quicker than a poll.
     if (isCopying() && m_processes.group() > 0)
-        m_estimate.update(double(m_copyClock.elapsed()) / 1000, m_shell.outputLines(), 0);
+        m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), 0);
     m_progressPoll.stop();
     m_preview.abandon();
     m_lock.unlock();
     m_processes = CopyProcesses();
-    m_copyMs = m_copyClock.isValid() ? m_copyClock.elapsed() : 0;
+    m_ranMs = isCopying() ? copyMilliseconds() : 0;
     m_copyClock.invalidate();
     m_outcome = outcome;
     setState(State::Ended);
@@ -133,8 +165,13 @@ void MergeRun::pollProgress()
         return;
     // cp's own lines pass through its write count as well; what is written into files is the rest.
     const qint64 written = m_processes.bytesWritten() - m_shell.outputBytes();
-    m_estimate.update(double(m_copyClock.elapsed()) / 1000, m_shell.outputLines(), qMax<qint64>(0, written));
+    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), qMax<qint64>(0, written));
     emit progressChanged();
+}
+
+QString MergeRun::progressText() const
+{
+    return m_state == State::Paused ? pausedProgressText(figures()) : ::progressText(figures());
 }
 
 void MergeRun::setState(State state)

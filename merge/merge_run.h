@@ -24,6 +24,7 @@ public:
         Idle,       // no merge under way; outcome() is the latest merge's, if there was one
         Confirming, // the question is open and the scan counts
         Copying,
+        Paused, // every process of the copy is frozen
         Stopping,
         Ended, // outcome() says how
     };
@@ -32,8 +33,8 @@ public:
     explicit MergeRun(QObject *parent = nullptr);
 
     State state() const { return m_state; }
-    // From the start of the copy until its last process has ended, through a stop.
-    bool isCopying() const { return m_state == State::Copying || m_state == State::Stopping; }
+    // From the start of the copy until its last process has ended, through a pause and a stop.
+    bool isCopying() const { return m_state != State::Idle && m_state != State::Confirming && m_state != State::Ended; }
     const MergeOutcome &outcome() const { return m_outcome; }
 
     // Before the question. A merge that must not run at all (the same folder on both sides, a destination inside the
@@ -42,16 +43,19 @@ public:
     // The question's answers: the copy starts, once the scan has counted everything, or the run is Idle again.
     void start();
     void cancel();
-    // Asked during the copy; the run ends once the last process of the copy has.
+    // Asked during the copy, also a paused one; the run ends once the last process of the copy has.
     void stop();
+    // Freezes every process of the copy, and lets them go on again.
+    void pause();
+    void resume();
 
     // The confirmation's paragraph on what the merge will do: counting at first, then the summary.
     DialogParagraph *summary() { return m_preview.paragraph(); }
     std::optional<MergeScan> counts() const { return m_preview.counts(); }
     const ProgressFigures &figures() const { return m_estimate.figures(); }
-    QString progressText() const { return progressText(figures()); }
-    // How long the copy has run, or ran.
-    qint64 copyMilliseconds() const { return m_copyClock.isValid() ? m_copyClock.elapsed() : m_copyMs; }
+    QString progressText() const;
+    // How long the copy has run, or ran, without the time it was paused.
+    qint64 copyMilliseconds() const { return m_ranMs + (m_copyClock.isValid() ? m_copyClock.elapsed() : 0); }
 
     // Seams for tests: the shell, the scan, and the copy's process group.
     void setShell(const QString &shell) { m_shell.setShell(shell); }
@@ -67,7 +71,6 @@ signals:
     void scanFinished();
 
 private:
-    static QString progressText(const ProgressFigures &figures) { return ::progressText(figures); }
     void setState(State state);
     void launchCopy();
     void settle(const MergeOutcome &outcome);
@@ -84,8 +87,9 @@ private:
     ShellCopy m_shell;
     FolderLock m_lock;
     QTimer m_progressPoll;
+    // Runs while the copy's processes may run; what it measured before a pause is in m_ranMs.
     QElapsedTimer m_copyClock;
-    qint64 m_copyMs = 0;
+    qint64 m_ranMs = 0;
     ProgressEstimate m_estimate;
     CopyProcesses m_processes;
 };

@@ -89,10 +89,10 @@ void StatusBar::showOutcome(const QString &failure)
         setAccessibleDescription(failure + QLatin1Char(' ') + tr("Press Return to list what failed."));
 }
 
-void StatusBar::startProgress(const QString &text)
+void StatusBar::startProgress(int percent, const QString &text)
 {
     showStatus(text);
-    showProgress(0, text);
+    showProgress(percent, text);
 }
 
 void StatusBar::showProgress(int percent, const QString &text)

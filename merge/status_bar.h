@@ -23,8 +23,8 @@ public:
     // A failure is shown with a hint that a press lists it in full; an empty failure shows "Idle ...".
     void showOutcome(const QString &failure);
 
-    // The status line and the bar at the start of a copy.
-    void startProgress(const QString &text);
+    // The status line and the bar at the start of a copy, and when it pauses or goes on.
+    void startProgress(int percent, const QString &text);
     void showProgress(int percent, const QString &text);
     void hideProgress();
 

@@ -18,14 +18,23 @@ StopMerge::StopMerge(QWidget *window, MergeRun *run)
     offer();
 }
 
+namespace {
+
+bool mayStop(const MergeRun *run)
+{
+    return run->state() == MergeRun::State::Copying || run->state() == MergeRun::State::Paused;
+}
+
+} // namespace
+
 void StopMerge::ask()
 {
-    if (m_run->state() != MergeRun::State::Copying)
+    if (!mayStop(m_run))
         return;
     const bool stop = Global_Dialog(tr("Stop the merge? What has been copied stays; the file being copied is removed, "
                                        "or named if it replaced one."),
                                     tr("Stop"), tr("Continue"), DialogDefault::Decline);
-    // Does nothing when the copy ended while the question was open.
+    // Does nothing when the copy ended while the question was open; Continue leaves a paused merge paused.
     if (stop)
         m_run->stop();
 }
@@ -33,7 +42,7 @@ void StopMerge::ask()
 void StopMerge::offer()
 {
     // Escape means nothing in the main window otherwise, and stays free for it.
-    const bool copying = m_run->state() == MergeRun::State::Copying;
+    const bool copying = mayStop(m_run);
     m_escape->setEnabled(copying);
     if (const MergeMenu *items = MergeMenu::of(Menu::instance()))
         items->stopItem()->setEnabled(copying);

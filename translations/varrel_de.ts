@@ -35,6 +35,10 @@
         <source>about %L1 h %L2 min left</source>
         <translation>noch etwa %L1 h %L2 min</translation>
     </message>
+    <message>
+        <source>Paused</source>
+        <translation>Pausiert</translation>
+    </message>
 </context>
 <context>
     <name>ErrorListModel</name>
@@ -476,6 +480,14 @@
     <message>
         <source>Stop Merge</source>
         <translation>Zusammenführen anhalten</translation>
+    </message>
+    <message>
+        <source>Resume Merge</source>
+        <translation>Zusammenführen fortsetzen</translation>
+    </message>
+    <message>
+        <source>Pause Merge</source>
+        <translation>Zusammenführen pausieren</translation>
     </message>
     <message>
         <source>Existing Files</source>

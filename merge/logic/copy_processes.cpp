@@ -189,6 +189,11 @@ bool CopyProcesses::freeze() const
     return m_group > 0 && ::kill(-m_group, SIGSTOP) == 0;
 }
 
+bool CopyProcesses::resume() const
+{
+    return m_group > 0 && ::kill(-m_group, SIGCONT) == 0;
+}
+
 bool CopyProcesses::isFrozen()
 {
     const QList<pid_t> &all = members(m_members.isEmpty());

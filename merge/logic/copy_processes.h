@@ -45,6 +45,8 @@ public:
     // SIGSTOP to every process; a process inside a long system call stops when that call returns, but it cannot
     // open another file before then.
     bool freeze() const;
+    // SIGCONT to every process.
+    bool resume() const;
     // Whether every process has stopped (or ended).
     bool isFrozen();
     // The files being written and the bytes written, best taken once frozen.

@@ -20,6 +20,11 @@ QString size(qint64 bytes)
     return QLocale().formattedDataSize(bytes);
 }
 
+bool nothingDone(const ProgressFigures &f)
+{
+    return f.itemsDone == 0 && f.bytesDone == 0 && f.percent <= 0;
+}
+
 } // namespace
 
 void ProgressEstimate::setTotals(qint64 items, qint64 bytes)
@@ -48,13 +53,19 @@ void ProgressEstimate::estimate(double seconds)
     m_fraction = qMax(m_fraction, work > 0 ? qBound(0.0, done / work, 1.0) : 0.0);
     f.percent = int(std::floor(m_fraction * 100));
     // The average pace so far: steadier than the latest one, which jumps between small files and large ones.
-    if (seconds >= kSettleSeconds && m_fraction > 0)
+    if (seconds - m_pacedSince >= kSettleSeconds && m_fraction > 0)
         f.secondsLeft = qint64(std::llround(seconds * (1 - m_fraction) / m_fraction));
+}
+
+void ProgressEstimate::pause(double seconds)
+{
+    m_pacedSince = seconds;
+    m_figures.secondsLeft = -1;
 }
 
 QString progressText(const ProgressFigures &f)
 {
-    if (f.itemsDone == 0 && f.bytesDone == 0 && f.percent <= 0)
+    if (nothingDone(f))
         return CopyProgress::tr("Merge started ...");
     QStringList parts;
     if (f.itemsTotal < 0) {
@@ -67,6 +78,12 @@ QString progressText(const ProgressFigures &f)
     if (f.secondsLeft >= 0)
         parts << timeLeftText(f.secondsLeft);
     return parts.join(QStringLiteral(" · "));
+}
+
+QString pausedProgressText(const ProgressFigures &f)
+{
+    const QString paused = CopyProgress::tr("Paused");
+    return nothingDone(f) ? paused : paused + QStringLiteral(" · ") + progressText(f);
 }
 
 QString timeLeftText(qint64 seconds)

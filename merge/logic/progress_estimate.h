@@ -15,13 +15,16 @@ struct ProgressFigures
 
 // Turns what a running copy has done into figures that never go backwards nor past the totals. The percentage weighs
 // every item as well as every byte, since creating a file costs about as much as copying a few kilobytes: a tree of
-// small files moves by items, a large file by bytes. The time left comes only after a few seconds of copying.
+// small files moves by items, a large file by bytes. The time left comes only after a few seconds of copying, and
+// again only a few seconds after a pause. Its seconds are those the copy ran, without its pauses.
 class ProgressEstimate
 {
 public:
     void setTotals(qint64 items, qint64 bytes);
     // Seconds since the copy started, the items cp has named, and the bytes it has written into files.
     void update(double seconds, qint64 itemsDone, qint64 bytesWritten);
+    // The copy paused after running this many seconds: the pace it had says little about the pace after it.
+    void pause(double seconds);
     const ProgressFigures &figures() const { return m_figures; }
 
 private:
@@ -29,10 +32,13 @@ private:
 
     ProgressFigures m_figures;
     double m_fraction = 0;
+    double m_pacedSince = 0;
 };
 
 // One line: items, percentage, bytes and time left, as far as they are known; or that the merge has started.
 QString progressText(const ProgressFigures &figures);
+// The same, for a paused copy.
+QString pausedProgressText(const ProgressFigures &figures);
 
 // "about 2 min left" and the like, rounded as far as such a guess deserves.
 QString timeLeftText(qint64 seconds);

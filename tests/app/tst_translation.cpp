@@ -228,6 +228,8 @@ void TestTranslation::windowsFollowTheLocale_data()
     QTest::addColumn<QString>("qtCancel");
     QTest::addColumn<QString>("idle");
     QTest::addColumn<QString>("stopMerge");
+    QTest::addColumn<QString>("pauseMerge");
+    QTest::addColumn<QString>("resumeMerge");
     QTest::addColumn<QString>("keepRule");
     QTest::newRow("German from the environment")
         << false << QStringLiteral("Datei") << QStringLiteral("&Datei")
@@ -235,13 +237,14 @@ void TestTranslation::windowsFollowTheLocale_data()
         << QStringLiteral("Dies kann nicht rückgängig gemacht werden. Möchten Sie wirklich fortfahren?\n")
         << QStringLiteral("Starten") << QStringLiteral("Abbrechen") << QStringLiteral("Abbrechen")
         << QStringLiteral("Bereit ...") << QStringLiteral("Zusammenführen anhalten")
+        << QStringLiteral("Zusammenführen pausieren") << QStringLiteral("Zusammenführen fortsetzen")
         << QStringLiteral("Vorhandene Dateien behalten");
     QTest::newRow("C") << true << QStringLiteral("File") << QStringLiteral("&File")
                        << QStringLiteral("Drag the source folder here.") << QStringLiteral("Merge")
                        << QStringLiteral("This cannot be undone. Are you sure you wish to proceed ?\n")
                        << QStringLiteral("Start") << QStringLiteral("Cancel") << QStringLiteral("Cancel")
-                       << QStringLiteral("Idle ...") << QStringLiteral("Stop Merge")
-                       << QStringLiteral("Keep Existing Files");
+                       << QStringLiteral("Idle ...") << QStringLiteral("Stop Merge") << QStringLiteral("Pause Merge")
+                       << QStringLiteral("Resume Merge") << QStringLiteral("Keep Existing Files");
 }
 
 // Builds the windows the way the program does, after the translators are in place.
@@ -264,6 +267,8 @@ void TestTranslation::windowsFollowTheLocale()
         QTEST(bar.actions().constFirst()->iconText(), "fileMenu");
     }
     QTEST(MergeMenu::of(&menu)->stopItem()->text(), "stopMerge");
+    QTEST(MergeMenu::of(&menu)->pauseItem()->text(), "pauseMerge");
+    QTEST(MergeMenu::pauseItemText(true), "resumeMerge");
     QTEST(MergeMenu::of(&menu)->ruleItem(ExistingFiles::Keep)->text(), "keepRule");
     // The rule's name as the merge's own library gives it, for the summary that names a rule.
     QTEST(existingFilesRuleName(ExistingFiles::Keep), "keepRule");
@@ -313,6 +318,9 @@ void TestTranslation::mergeFiguresInGerman()
     estimate.update(65, 1000, 2 * 1024 * 1024);
     QCOMPARE(progressText(estimate.figures()),
              QStringLiteral("1.000 von 2.000 Einträgen · 50 % · 2,00 MiB von 4,00 MiB · noch etwa 1 min"));
+    estimate.pause(65);
+    QCOMPARE(pausedProgressText(estimate.figures()),
+             QStringLiteral("Pausiert · 1.000 von 2.000 Einträgen · 50 % · 2,00 MiB von 4,00 MiB"));
 }
 
 void TestTranslation::pluralsInEnglish_data()

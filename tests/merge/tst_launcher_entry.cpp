@@ -1,6 +1,7 @@
 #include "merge/launcher_entry.h"
 #include "merge/merge_run.h"
 #include "support/raw_files.h"
+#include "support/scoped_environment.h"
 
 #include <QDBusConnection>
 #include <QSignalSpy>
@@ -42,6 +43,7 @@ private slots:
     void initTestCase();
     void showsProgressThenHidesIt();
     void copyProgressShowsItWhileTheCopyRuns();
+    void aPausedCopyKeepsItsProgress();
 };
 
 void TestLauncherEntry::initTestCase()
@@ -93,6 +95,36 @@ void TestLauncherEntry::copyProgressShowsItWhileTheCopyRuns()
     run.start();
     QVERIFY(updates.wait(5000));
     QCOMPARE(updates.constFirst().at(1).toMap().value(QStringLiteral("progress-visible")).toBool(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(run.state(), MergeRun::State::Ended, 30000);
+    QTRY_VERIFY(!updates.constLast().at(1).toMap().value(QStringLiteral("progress-visible")).toBool());
+}
+
+void TestLauncherEntry::aPausedCopyKeepsItsProgress()
+{
+    TaskBar taskBar;
+    QSignalSpy updates(&taskBar, &TaskBar::updated);
+    QTemporaryDir root;
+    const QByteArray source = folderIn(root, "source");
+    QVERIFY(writeFile(source + "/a", "a"));
+    // cp waits at the gate until the test has looked.
+    const QByteArray gate = QFile::encodeName(root.filePath(QStringLiteral("gate")));
+    const ScopedEnvironment path("PATH", pathWithFirst(QFINDTESTDATA("../support/gated")));
+    const ScopedEnvironment gated("VARREL_TEST_GATE", gate);
+    MergeRun run;
+    new LauncherEntry(&run);
+    QVERIFY(run.prepare(source, folderIn(root, "destination"), ExistingFiles::Replace));
+    run.start();
+    QTRY_VERIFY(run.processGroup() > 0 && !updates.isEmpty());
+    run.pause();
+    run.resume();
+    run.pause();
+    QCOMPARE(run.state(), MergeRun::State::Paused);
+    // Whatever the entry said last still shows the progress: a pause sends nothing that hides it.
+    QVERIFY(!updates.wait(300));
+    QVERIFY(updates.constLast().at(1).toMap().value(QStringLiteral("progress-visible")).toBool());
+
+    QVERIFY(writeFile(gate, "open"));
+    run.resume();
     QTRY_COMPARE_WITH_TIMEOUT(run.state(), MergeRun::State::Ended, 30000);
     QTRY_VERIFY(!updates.constLast().at(1).toMap().value(QStringLiteral("progress-visible")).toBool());
 }

@@ -28,16 +28,20 @@ void TestMergeMenu::itemsFollowTheStandingOnes()
     for (const QAction *action : actions)
         names << action->objectName();
     // After the standing five, which keep their places.
-    QCOMPARE(names, (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"),
-                                 QStringLiteral("UntitledMenu3"), QStringLiteral("FileQuit"),
-                                 QStringLiteral("AppleAbout"), QStringLiteral("FileMergeSeparator"),
-                                 QStringLiteral("FileStopMerge"), QStringLiteral("FileExistingFiles")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"), QStringLiteral("UntitledMenu3"),
+                          QStringLiteral("FileQuit"), QStringLiteral("AppleAbout"),
+                          QStringLiteral("FileMergeSeparator"), QStringLiteral("FileStopMerge"),
+                          QStringLiteral("FilePauseMerge"), QStringLiteral("FileExistingFiles")}));
     QVERIFY(actions.at(5)->isSeparator());
     QCOMPARE(actions.at(6), items->stopItem());
     QCOMPARE(actions.at(6)->text(), QStringLiteral("Stop Merge"));
     QVERIFY(!actions.at(6)->isEnabled());
-    QCOMPARE(actions.at(7)->text(), QStringLiteral("Existing Files"));
-    QVERIFY(menu.menus().contains(actions.at(7)->menu()));
+    QCOMPARE(actions.at(7), items->pauseItem());
+    QCOMPARE(actions.at(7)->text(), QStringLiteral("Pause Merge"));
+    QVERIFY(!actions.at(7)->isEnabled());
+    QCOMPARE(actions.at(8)->text(), QStringLiteral("Existing Files"));
+    QVERIFY(menu.menus().contains(actions.at(8)->menu()));
 }
 
 void TestMergeMenu::existingFilesIsOneChoiceKeptByTheMenu()

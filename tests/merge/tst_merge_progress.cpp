@@ -69,6 +69,7 @@ private slots:
     void answersOtherThanStartStopTheScan();
     void startWaitsForTheCount();
     void stopWhileWaitingForTheCount();
+    void pauseWhileWaitingForTheCountHoldsBackTheCopy();
     void progressMovesInsideOneLargeFile();
     void everyMergeStartsFromNothing();
 
@@ -232,6 +233,26 @@ void TestMergeProgress::stopWhileWaitingForTheCount()
     QCOMPARE(label3()->text(), QStringLiteral("Merge stopped: 0 bytes copied."));
     QCOMPARE(entryCount(path("destination")), 0);
     QTRY_VERIFY(held->stopped);
+}
+
+void TestMergeProgress::pauseWhileWaitingForTheCountHoldsBackTheCopy()
+{
+    const std::shared_ptr<HeldScan> held = startWhileCounting();
+    m_window->run()->pause();
+    QCOMPARE(m_window->run()->state(), MergeRun::State::Paused);
+    QCOMPARE(label3()->text(), QStringLiteral("Paused"));
+    QVERIFY2(m_window->windowTitle().startsWith(QLatin1String("Paused - ")), qPrintable(m_window->windowTitle()));
+    QSignalSpy counted(m_window->run(), &MergeRun::scanFinished);
+    held->released = true;
+    QVERIFY(counted.wait());
+    QCOMPARE(m_window->run()->processGroup(), 0);
+    QCOMPARE(entryCount(path("destination")), 0);
+
+    m_window->run()->resume();
+    QVERIFY(m_window->run()->processGroup() > 0);
+    QVERIFY(m_fx->waitForEnd());
+    QVERIFY(m_fx->succeeded());
+    QCOMPARE(readFile(path("destination/a.txt")), QByteArray("a"));
 }
 
 void TestMergeProgress::progressMovesInsideOneLargeFile()

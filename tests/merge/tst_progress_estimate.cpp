@@ -12,6 +12,9 @@ private slots:
     void estimateWeighsItemsAndBytes();
     void estimateNeverGoesBackNorPastTheTotals();
     void timeLeftOnlyOnceSettled();
+    void timeLeftSettlesAgainAfterAPause_data();
+    void timeLeftSettlesAgainAfterAPause();
+    void pausedTextSaysSo();
     void timeLeftIsRounded_data();
     void timeLeftIsRounded();
 };
@@ -82,6 +85,44 @@ void TestProgressEstimate::timeLeftOnlyOnceSettled()
     estimate.update(30, 75, 0);
     QCOMPARE(estimate.figures().secondsLeft, 10);
     QVERIFY(progressText(estimate.figures()).endsWith(QStringLiteral(" · about 10 s left")));
+}
+
+void TestProgressEstimate::timeLeftSettlesAgainAfterAPause_data()
+{
+    QTest::addColumn<double>("secondsAfterThePause");
+    QTest::addColumn<qint64>("secondsLeft");
+    // Paused at 10 s of copying with half done; the pace counts the copy's own seconds only.
+    QTest::newRow("just after") << 0.0 << qint64(-1);
+    QTest::newRow("not yet settled") << 2.9 << qint64(-1);
+    QTest::newRow("settled again") << 4.0 << qint64(14);
+}
+
+void TestProgressEstimate::timeLeftSettlesAgainAfterAPause()
+{
+    QFETCH(double, secondsAfterThePause);
+    ProgressEstimate estimate;
+    estimate.setTotals(100, 0);
+    estimate.update(10, 50, 0);
+    QCOMPARE(estimate.figures().secondsLeft, 10);
+    estimate.pause(10);
+    QCOMPARE(estimate.figures().secondsLeft, -1);
+    QCOMPARE(estimate.figures().percent, 50);
+    estimate.update(10 + secondsAfterThePause, 50, 0);
+    QTEST(estimate.figures().secondsLeft, "secondsLeft");
+}
+
+void TestProgressEstimate::pausedTextSaysSo()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ProgressEstimate estimate;
+    QCOMPARE(pausedProgressText(estimate.figures()), QStringLiteral("Paused"));
+    estimate.setTotals(10, 10000);
+    estimate.update(5, 3, 5000);
+    QVERIFY(estimate.figures().secondsLeft >= 0);
+    estimate.pause(5);
+    QCOMPARE(pausedProgressText(estimate.figures()),
+             QString::fromUtf8("Paused · 3 of 10 items · 31% · 4.88 KiB of 9.77 KiB"));
+    QLocale::setDefault(QLocale::c());
 }
 
 void TestProgressEstimate::timeLeftIsRounded_data()

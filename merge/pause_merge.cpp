@@ -1,0 +1,37 @@
+#include "merge/pause_merge.h"
+
+#include "core/menu.h"
+#include "merge/merge_menu.h"
+#include "merge/merge_run.h"
+
+#include <QAction>
+#include <QWidget>
+
+PauseMerge::PauseMerge(QWidget *window, MergeRun *run) : QObject(window), m_run(run)
+{
+    if (const MergeMenu *items = MergeMenu::of(Menu::instance())) {
+        connect(items->pauseItem(), &QAction::triggered, this, &PauseMerge::toggle);
+        // Also in the window itself, as Close and Quit are, so that its shortcut works with the menu closed.
+        window->addAction(items->pauseItem());
+    }
+    connect(run, &MergeRun::stateChanged, this, &PauseMerge::offer);
+    offer();
+}
+
+void PauseMerge::toggle()
+{
+    if (m_run->state() == MergeRun::State::Paused)
+        m_run->resume();
+    else
+        m_run->pause();
+}
+
+void PauseMerge::offer()
+{
+    const MergeMenu *items = MergeMenu::of(Menu::instance());
+    if (!items)
+        return;
+    const bool paused = m_run->state() == MergeRun::State::Paused;
+    items->pauseItem()->setEnabled(paused || m_run->state() == MergeRun::State::Copying);
+    items->pauseItem()->setText(MergeMenu::pauseItemText(paused));
+}

@@ -1,0 +1,300 @@
+#include "core/menu.h"
+#include "merge/main_window.h"
+#include "merge/merge_menu.h"
+#include "merge/merge_run.h"
+#include "support/gui_fixture.h"
+#include "support/merge_fixture.h"
+#include "support/modal_answer.h"
+#include "support/process_group.h"
+#include "support/raw_files.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Pausing a merge with real copies: a large file that cp is surely still writing when the pause comes, or the gated
+// cp for a copy that ends exactly when the test says.
+namespace {
+
+const qint64 largeSize = qint64(1) << 30;
+
+qint64 fileSize(const QByteArray &path)
+{
+    struct stat status;
+    return ::stat(path.constData(), &status) == 0 ? qint64(status.st_size) : -1;
+}
+
+// Every process of the group frozen, or ended.
+bool groupFrozen(pid_t group)
+{
+    const QList<QByteArray> states = processGroupStates(group);
+    return !states.isEmpty() && std::all_of(states.cbegin(), states.cend(),
+                                            [](const QByteArray &state) { return state == "T" || state == "Z"; });
+}
+
+bool groupEnded(pid_t group)
+{
+    const QList<QByteArray> states = processGroupStates(group);
+    return std::all_of(states.cbegin(), states.cend(), [](const QByteArray &state) { return state == "Z"; });
+}
+
+// Whether the file holds nothing but the large file's bytes, as many as it has.
+bool wholeCopy(const QByteArray &path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly) || file.size() != largeSize)
+        return false;
+    const QByteArray block(1 << 20, 'z');
+    while (!file.atEnd()) {
+        if (file.read(block.size()) != block)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestPauseMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pauseAndResumeInTheMiddleOfALargeFile();
+    void stopWhilePaused_data();
+    void stopWhilePaused();
+    void pauseItemFollowsTheMerge();
+    void quitWhenDoneWhilePaused();
+
+private:
+    QByteArray sourceWithLargeFile();
+    void startMerge(const QByteArray &source, const QByteArray &destination);
+    // Pauses the merge while cp writes path; true once every process of the copy is frozen.
+    bool pauseInPartOf(const QByteArray &path);
+    QAction *pauseItem() const { return m_fx->items()->pauseItem(); }
+    QString progressDescription() const
+    {
+        return m_window->findChild<QProgressBar *>(QStringLiteral("MergeProgress"))->accessibleDescription();
+    }
+    void showActive();
+
+    QTemporaryDir m_large;
+    std::optional<MergeFixture> m_fx;
+    QPointer<Window1> m_window;
+};
+
+void TestPauseMerge::initTestCase()
+{
+    QVERIFY(m_large.isValid());
+    // Real data: cp would copy a file of holes in no time.
+    std::FILE *file = std::fopen(QFile::encodeName(m_large.filePath(QStringLiteral("zz-large"))).constData(), "wb");
+    QVERIFY(file);
+    const QByteArray block(1 << 20, 'z');
+    for (qint64 written = 0; written < largeSize; written += block.size())
+        QCOMPARE(std::fwrite(block.constData(), 1, size_t(block.size()), file), size_t(block.size()));
+    QCOMPARE(std::fclose(file), 0);
+}
+
+void TestPauseMerge::init()
+{
+    m_fx.emplace();
+    m_window = m_fx->window();
+}
+
+void TestPauseMerge::cleanup()
+{
+    m_fx.reset();
+    QVERIFY(GuiFixture::noWindowLeft());
+}
+
+QByteArray TestPauseMerge::sourceWithLargeFile()
+{
+    const QByteArray source = m_fx->folder("source", {"a1", "a2", "a3"});
+    // A second name for the one large file: no copy of a gigabyte for each test.
+    ::link(QFile::encodeName(m_large.filePath(QStringLiteral("zz-large"))).constData(),
+           (source + "/zz-large").constData());
+    return source;
+}
+
+void TestPauseMerge::startMerge(const QByteArray &source, const QByteArray &destination)
+{
+    QVERIFY(m_fx->takeFolders(source, destination));
+    QVERIFY(m_fx->merge());
+}
+
+bool TestPauseMerge::pauseInPartOf(const QByteArray &path)
+{
+    // As soon as cp has written something of it, and long before it has written all of it.
+    if (!QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) || fileSize(path) >= largeSize)
+        return false;
+    pauseItem()->trigger();
+    return m_fx->run()->state() == MergeRun::State::Paused &&
+           QTest::qWaitFor([this] { return groupFrozen(m_fx->run()->processGroup()); }, 30000);
+}
+
+void TestPauseMerge::showActive()
+{
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+}
+
+void TestPauseMerge::pauseAndResumeInTheMiddleOfALargeFile()
+{
+    const QByteArray destination = m_fx->folder("destination");
+    const QByteArray large = destination + "/zz-large";
+    startMerge(sourceWithLargeFile(), destination);
+    QVERIFY(pauseInPartOf(large));
+    QVERIFY(m_fx->run()->isCopying());
+    QVERIFY2(m_window->windowTitle().startsWith(QString::fromUtf8("Paused · ")), qPrintable(m_window->windowTitle()));
+    QVERIFY2(progressDescription().startsWith(QString::fromUtf8("Paused · ")), qPrintable(progressDescription()));
+    QVERIFY(!progressDescription().contains(QLatin1String(" left")));
+
+    // Frozen: nothing is written, nothing polled, and the copy's running time stands still.
+    QSignalSpy progress(m_fx->run(), &MergeRun::progressChanged);
+    const qint64 size = fileSize(large);
+    const qint64 ran = m_fx->run()->copyMilliseconds();
+    for (int poll = 0; poll < 4; ++poll) {
+        QTest::qWait(100);
+        QCOMPARE(fileSize(large), size);
+        QVERIFY(groupFrozen(m_fx->run()->processGroup()));
+    }
+    QCOMPARE(progress.count(), 0);
+    QCOMPARE(m_fx->run()->copyMilliseconds(), ran);
+
+    showActive();
+    QTest::keyClick(m_window, Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(m_fx->run()->state(), MergeRun::State::Copying);
+    QVERIFY(!m_window->windowTitle().startsWith(QLatin1String("Paused")));
+    QVERIFY(m_fx->waitForEnd(120000));
+    QVERIFY(m_fx->succeeded());
+    QVERIFY(m_fx->run()->copyMilliseconds() >= ran);
+    QVERIFY(wholeCopy(large));
+    for (const char *name : {"a1", "a2", "a3"})
+        QCOMPARE(readFile(destination + '/' + name), QByteArray(name));
+    QCOMPARE(entryCount(destination), 4);
+}
+
+void TestPauseMerge::stopWhilePaused_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("Escape") << QStringLiteral("Escape");
+    QTest::newRow("File menu") << QStringLiteral("menu");
+    QTest::newRow("close the window") << QStringLiteral("close");
+}
+
+void TestPauseMerge::stopWhilePaused()
+{
+    QFETCH(QString, way);
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    const QByteArray destination = m_fx->folder("destination");
+    const QByteArray large = destination + "/zz-large";
+    startMerge(sourceWithLargeFile(), destination);
+    QVERIFY(pauseInPartOf(large));
+    const pid_t group = m_fx->run()->processGroup();
+    showActive();
+    const auto ask = [&] {
+        if (way == QLatin1String("Escape"))
+            QTest::keyClick(m_window, Qt::Key_Escape);
+        else if (way == QLatin1String("menu"))
+            m_fx->items()->stopItem()->trigger();
+        else
+            QVERIFY(!m_window->close());
+    };
+
+    // Taken back, with Continue or Cancel: the merge stays paused.
+    {
+        const ModalAnswer takeBack(way == QLatin1String("close") ? QStringLiteral("PushButton3_2")
+                                                                 : QStringLiteral("PushButton3_0"));
+        ask();
+        QVERIFY(takeBack.answered());
+    }
+    QCOMPARE(m_fx->run()->state(), MergeRun::State::Paused);
+    QVERIFY(groupFrozen(group));
+
+    showActive();
+    {
+        const ModalAnswer stop(QStringLiteral("PushButton3_1"));
+        ask();
+        QVERIFY(stop.answered());
+    }
+    if (way == QLatin1String("close")) {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window, 60000);
+    } else {
+        QVERIFY(m_fx->waitForEnd(60000));
+        QCOMPARE(m_fx->status(), QStringLiteral("Merge stopped: 6 bytes copied; the unfinished file was removed."));
+        QVERIFY(!pauseItem()->isEnabled());
+    }
+    QVERIFY(groupEnded(group));
+    QVERIFY(!pathExists(large));
+    QCOMPARE(readFile(destination + "/a3"), QByteArray("a3"));
+}
+
+void TestPauseMerge::pauseItemFollowsTheMerge()
+{
+    QAction *item = pauseItem();
+    QCOMPARE(item->objectName(), QStringLiteral("FilePauseMerge"));
+    QCOMPARE(item->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    const auto shows = [item](bool enabled, const char *text) {
+        return item->isEnabled() == enabled && item->text() == QLatin1String(text);
+    };
+    QVERIFY(shows(false, "Pause Merge"));
+    m_fx->useGatedCp();
+    startMerge(m_fx->folder("source", {"a"}), m_fx->folder("destination"));
+    QVERIFY(shows(true, "Pause Merge"));
+    item->trigger();
+    QVERIFY(shows(true, "Resume Merge"));
+    item->trigger();
+    QVERIFY(shows(true, "Pause Merge"));
+    item->trigger();
+    {
+        const ModalAnswer stop(QStringLiteral("PushButton3_1"));
+        m_fx->items()->stopItem()->trigger();
+        QVERIFY(stop.answered());
+    }
+    QCOMPARE(m_fx->run()->state(), MergeRun::State::Stopping);
+    QVERIFY(shows(false, "Pause Merge"));
+    QVERIFY(m_fx->waitForEnd());
+    QVERIFY(shows(false, "Pause Merge"));
+}
+
+void TestPauseMerge::quitWhenDoneWhilePaused()
+{
+    m_window->setAttribute(Qt::WA_DeleteOnClose);
+    m_fx->useGatedCp();
+    const QByteArray destination = m_fx->folder("destination");
+    startMerge(m_fx->folder("source", {"a"}), destination);
+    pauseItem()->trigger();
+    QTRY_VERIFY(groupFrozen(m_fx->run()->processGroup()));
+    showActive();
+    {
+        const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));
+        QVERIFY(!m_window->close());
+        QVERIFY(whenDone.answered());
+    }
+    // It waits, paused, until the merge goes on and ends.
+    m_fx->openGate();
+    QTest::qWait(200);
+    QVERIFY(m_window && m_window->isVisible());
+    QCOMPARE(m_fx->run()->state(), MergeRun::State::Paused);
+    QVERIFY2(m_window->windowTitle().endsWith(QLatin1String(" - closes when the copy ends")),
+             qPrintable(m_window->windowTitle()));
+    pauseItem()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window, 30000);
+    QCOMPARE(readFile(destination + "/a"), QByteArray("a"));
+}
+
+QTEST_MAIN(TestPauseMerge)
+#include "tst_pause_merge.moc"
