@@ -2,11 +2,11 @@
 
 #include "core/build_info.h"
 #include "merge/merge_run.h"
+#include "merge/session_bus.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -14,15 +14,6 @@ namespace {
 // The installed desktop file, packaging/varrel.desktop, without its extension, and the icon it names.
 const char *const desktopEntry = "varrel";
 const char *const iconName = "example.tavolen.Varrel";
-
-bool sessionBusAddressKnown()
-{
-    // Without an address libdbus would try to launch a bus of its own: only a bus that is already there is used.
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
 
 } // namespace
 
@@ -46,10 +37,8 @@ void DesktopNotice::copyEnded()
 
 bool DesktopNotice::notify(const QString &summary, const QString &body)
 {
-    if (!sessionBusAddressKnown())
-        return false;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    std::optional<QDBusConnection> bus = existingSessionBus();
+    if (!bus)
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
@@ -57,5 +46,5 @@ bool DesktopNotice::notify(const QString &summary, const QString &body)
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QString::fromLatin1(desktopEntry)}};
     call << QStringLiteral(VARREL_APPLICATION_NAME) << 0u << QString::fromLatin1(iconName) << summary << body
          << QStringList() << hints << -1;
-    return bus.send(call);
+    return bus->send(call);
 }

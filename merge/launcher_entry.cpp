@@ -2,6 +2,7 @@
 
 #include "core/build_info.h"
 #include "merge/merge_run.h"
+#include "merge/session_bus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -44,8 +45,8 @@ void LauncherEntry::hide()
 
 void LauncherEntry::send(double progress, bool visible)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    std::optional<QDBusConnection> bus = existingSessionBus();
+    if (!bus)
         return;
     QDBusMessage update =
         QDBusMessage::createSignal(QStringLiteral("/com/canonical/unity/launcherentry/varrel"),
@@ -53,7 +54,7 @@ void LauncherEntry::send(double progress, bool visible)
     const QVariantMap properties{{QStringLiteral("progress"), qBound(0.0, progress, 1.0)},
                                  {QStringLiteral("progress-visible"), visible}};
     update << launcherAppUri() << properties;
-    bus.send(update);
+    bus->send(update);
 }
 
 QString launcherAppUri()

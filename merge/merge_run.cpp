@@ -83,8 +83,10 @@ void MergeRun::launchCopy()
         return;
     m_processes = CopyProcesses(m_shell.processGroup());
     m_estimate.setTotals(counted.items(), counted.bytes);
+    // Nothing is copied yet: the figures start at zero without a look into /proc.
+    m_estimate.update(0, 0, 0);
     m_progressPoll.start();
-    pollProgress();
+    emit progressChanged();
 }
 
 void MergeRun::stop()

@@ -150,6 +150,11 @@ void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)
     if (status == QProcess::CrashExit)
         CopyProcesses(m_group).end();
     // The shell may end before a cp deep in a long system call; the copy has ended only when its last process has.
+    // Mostly none is left, which one system call tells.
+    if (::kill(-m_group, 0) != 0) {
+        conclude();
+        return;
+    }
     m_groupEnd.setFuture(QtConcurrent::run([group = m_group] {
         awaitCopyEnd(group);
         return FrozenCopy();
