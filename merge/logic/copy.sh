@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Merges every entry of a source folder whose name does not begin with a dot into a destination folder, with
 # "cp -R -v". Run as: sh -c "$(cat copy.sh)" sh SOURCE DESTINATION [RULE]
 #   SOURCE, DESTINATION: bytes outside printable ASCII, and the backslash, written as printf %b octal escapes, since

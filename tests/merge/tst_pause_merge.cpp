@@ -3,6 +3,7 @@
 #include "merge/merge_menu.h"
 #include "merge/merge_run.h"
 #include "support/gui_fixture.h"
+#include "support/large_file.h"
 #include "support/merge_fixture.h"
 #include "support/modal_answer.h"
 #include "support/process_group.h"
@@ -26,14 +27,6 @@
 // cp for a copy that ends exactly when the test says.
 namespace {
 
-const qint64 largeSize = qint64(1) << 30;
-
-qint64 fileSize(const QByteArray &path)
-{
-    struct stat status;
-    return ::stat(path.constData(), &status) == 0 ? qint64(status.st_size) : -1;
-}
-
 // Every process of the group frozen, or ended.
 bool groupFrozen(pid_t group)
 {
@@ -52,7 +45,7 @@ bool groupEnded(pid_t group)
 bool wholeCopy(const QByteArray &path)
 {
     QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() != largeSize)
+    if (!file.open(QIODevice::ReadOnly) || file.size() != LargeFile::size)
         return false;
     const QByteArray block(1 << 20, 'z');
     while (!file.atEnd()) {
@@ -90,21 +83,14 @@ private:
     }
     void showActive();
 
-    QTemporaryDir m_large;
+    LargeFile m_large;
     std::optional<MergeFixture> m_fx;
     QPointer<Window1> m_window;
 };
 
 void TestPauseMerge::initTestCase()
 {
-    QVERIFY(m_large.isValid());
-    // Real data: cp would copy a file of holes in no time.
-    std::FILE *file = std::fopen(QFile::encodeName(m_large.filePath(QStringLiteral("zz-large"))).constData(), "wb");
-    QVERIFY(file);
-    const QByteArray block(1 << 20, 'z');
-    for (qint64 written = 0; written < largeSize; written += block.size())
-        QCOMPARE(std::fwrite(block.constData(), 1, size_t(block.size()), file), size_t(block.size()));
-    QCOMPARE(std::fclose(file), 0);
+    QVERIFY(m_large.make());
 }
 
 void TestPauseMerge::init()
@@ -123,8 +109,7 @@ QByteArray TestPauseMerge::sourceWithLargeFile()
 {
     const QByteArray source = m_fx->folder("source", {"a1", "a2", "a3"});
     // A second name for the one large file: no copy of a gigabyte for each test.
-    ::link(QFile::encodeName(m_large.filePath(QStringLiteral("zz-large"))).constData(),
-           (source + "/zz-large").constData());
+    m_large.linkInto(source);
     return source;
 }
 
@@ -137,7 +122,7 @@ void TestPauseMerge::startMerge(const QByteArray &source, const QByteArray &dest
 bool TestPauseMerge::pauseInPartOf(const QByteArray &path)
 {
     // As soon as cp has written something of it, and long before it has written all of it.
-    if (!QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) || fileSize(path) >= largeSize)
+    if (!QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) || fileSize(path) >= LargeFile::size)
         return false;
     pauseItem()->trigger();
     return m_fx->run()->state() == MergeRun::State::Paused &&

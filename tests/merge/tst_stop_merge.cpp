@@ -4,6 +4,7 @@
 #include "merge/merge_menu.h"
 #include "merge/merge_run.h"
 #include "support/gui_fixture.h"
+#include "support/large_file.h"
 #include "support/merge_fixture.h"
 #include "support/modal_answer.h"
 #include "support/process_group.h"
@@ -31,14 +32,6 @@
 // Stopping a merge and closing the window during one, with real copies: a large file that cp is surely still
 // writing when the stop comes, or the gated cp for a copy that ends exactly when the test says.
 namespace {
-
-const qint64 largeSize = qint64(1) << 30;
-
-qint64 fileSize(const QByteArray &path)
-{
-    struct stat status;
-    return ::stat(path.constData(), &status) == 0 ? qint64(status.st_size) : -1;
-}
 
 // Runs step on every turn of whatever event loop is running, a modal window's included, until it returns true.
 class Script
@@ -91,21 +84,14 @@ private:
     QPushButton *mergeButton() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1")); }
     void showActive();
 
-    QTemporaryDir m_large;
+    LargeFile m_large;
     std::optional<MergeFixture> m_fx;
     QPointer<Window1> m_window;
 };
 
 void TestStopMerge::initTestCase()
 {
-    QVERIFY(m_large.isValid());
-    // Real data: cp would copy a file of holes in no time.
-    std::FILE *file = std::fopen(QFile::encodeName(m_large.filePath(QStringLiteral("zz-large"))).constData(), "wb");
-    QVERIFY(file);
-    const QByteArray block(1 << 20, 'z');
-    for (qint64 written = 0; written < largeSize; written += block.size())
-        QCOMPARE(std::fwrite(block.constData(), 1, size_t(block.size()), file), size_t(block.size()));
-    QCOMPARE(std::fclose(file), 0);
+    QVERIFY(m_large.make());
 }
 
 void TestStopMerge::init()
@@ -126,8 +112,7 @@ QByteArray TestStopMerge::sourceWithLargeFile()
     for (const char *name : {"a1", "a2", "a3", "a4", "a5"})
         writeFile(source + '/' + name, name);
     // A second name for the one large file: no copy of a gigabyte for each test.
-    ::link(QFile::encodeName(m_large.filePath(QStringLiteral("zz-large"))).constData(),
-           (source + "/zz-large").constData());
+    m_large.linkInto(source);
     return source;
 }
 
@@ -151,7 +136,7 @@ void TestStopMerge::startGatedMerge(const QByteArray &source, const QByteArray &
 bool TestStopMerge::waitForPartOf(const QByteArray &path)
 {
     // As soon as cp has written something of it, and long before it has written all of it.
-    return QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) && fileSize(path) < largeSize;
+    return QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) && fileSize(path) < LargeFile::size;
 }
 
 void TestStopMerge::showActive()
@@ -275,7 +260,7 @@ void TestStopMerge::stopInTheMiddleOfALargeFile()
     QVERIFY2(QRegularExpression(statusText).match(status()).hasMatch(), qPrintable(status()));
     QCOMPARE(pathExists(large), replacing);
     if (replacing)
-        QVERIFY(fileSize(large) < largeSize);
+        QVERIFY(fileSize(large) < LargeFile::size);
     for (const char *name : {"a1", "a2", "a3", "a4", "a5"})
         QCOMPARE(readFile(destination + '/' + name), QByteArray(name));
     QCOMPARE(readFile(destination + "/own"), QByteArray("own"));
