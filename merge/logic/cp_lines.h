@@ -22,7 +22,7 @@ enum class CpLineKind
 {
     Unknown,
     Copied,       // 'S' -> 'D', with " (backup: 'B')" under --backup
-    Removed,      // removed 'D', before --remove-destination writes it anew
+    Removed,      // removed 'D', an entry cp takes out of its way before it writes anew
     CreateFailed, // cp: cannot create regular file 'D': reason
     CopyFailed,   // cp: error copying 'S' to 'D': reason
     WriteFailed,  // cp: error writing 'D': reason
