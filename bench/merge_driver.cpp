@@ -59,7 +59,13 @@ public:
         m_last = 0;
         m_timer.start();
     }
-    void stop() { m_timer.stop(); }
+    // The time since the last tick counts as well: work done just before the end would otherwise go unseen.
+    void stop()
+    {
+        if (m_timer.isActive())
+            tick();
+        m_timer.stop();
+    }
 
     qint64 ticks() const { return m_ticks; }
     double maxMs() const { return double(m_maxNs) / 1e6; }

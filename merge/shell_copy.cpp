@@ -34,7 +34,7 @@ ShellCopy::ShellCopy(QObject *parent) : QObject(parent), m_errors(std::make_shar
     connect(&m_process, &QProcess::readyReadStandardError, this, [this] { readOutput(QProcess::StandardError); });
     connect(&m_process, &QProcess::finished, this, &ShellCopy::finish);
     connect(&m_process, &QProcess::errorOccurred, this, &ShellCopy::failToStart);
-    connect(&m_groupEnd, &QFutureWatcher<FrozenCopy>::finished, this, [this] {
+    connect(&m_groupEnd, &QFutureWatcher<StopWork>::finished, this, [this] {
         if (m_shellEnded)
             conclude();
     });
@@ -98,7 +98,14 @@ void ShellCopy::stop()
         return;
     m_stopping = true;
     // Replaces a wait for the end that may be under way: the stop waits for it as well.
-    m_groupEnd.setFuture(QtConcurrent::run(stopCopy, m_group));
+    m_groupEnd.setFuture(QtConcurrent::run([group = m_group, existedBefore = m_existedBefore] {
+        StopWork work{stopCopy(group), {}};
+        QList<UnfinishedFile> files;
+        for (const FileBeingWritten &file : std::as_const(work.frozen.files))
+            files << UnfinishedFile{file.path, file.device, file.inode, file.size};
+        work.settled = settleUnfinished(files, existedBefore);
+        return work;
+    }));
 }
 
 void ShellCopy::readOutput(QProcess::ProcessChannel channel)
@@ -157,7 +164,7 @@ void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)
     }
     m_groupEnd.setFuture(QtConcurrent::run([group = m_group] {
         awaitCopyEnd(group);
-        return FrozenCopy();
+        return StopWork();
     }));
 }
 
@@ -165,15 +172,13 @@ void ShellCopy::conclude()
 {
     m_running = false;
     const bool stopping = std::exchange(m_stopping, false);
-    const FrozenCopy frozen = stopping ? m_groupEnd.result() : FrozenCopy();
+    const StopWork work = stopping ? m_groupEnd.result() : StopWork();
+    const FrozenCopy &frozen = work.frozen;
     MergeOutcome outcome;
     outcome.errors = m_errors;
     // A shell that ended on its own had finished before the stop could reach it: the copy ended as it would have.
     if (stopping && (m_exitStatus == QProcess::CrashExit || !frozen.files.isEmpty())) {
-        QList<UnfinishedFile> files;
-        for (const FileBeingWritten &file : frozen.files)
-            files << UnfinishedFile{file.path, file.device, file.inode, file.size};
-        StopOutcome stopped = settleUnfinished(files, m_existedBefore);
+        StopOutcome stopped = work.settled;
         // The kernel's count of what the copy wrote includes the lines cp printed, which reached us, and the
         // unfinished files, which are gone again.
         stopped.copiedBytes = qMax<qint64>(0, stopped.copiedBytes + frozen.bytesWritten - m_outputBytes);

@@ -77,8 +77,15 @@ private:
     QList<UnfinishedFile> m_unfinished;
     int m_exitCode = 0;
     QProcess::ExitStatus m_exitStatus = QProcess::NormalExit;
-    // The wait for the group's end, with what a stop found when it froze the group.
-    QFutureWatcher<FrozenCopy> m_groupEnd;
+    // What a stop found when it froze the group, and what it did with the files being written: removing a large
+    // unfinished file takes a while, so that too happens away from the user-interface thread.
+    struct StopWork
+    {
+        FrozenCopy frozen;
+        StopOutcome settled;
+    };
+    // The wait for the group's end, with a stop's work.
+    QFutureWatcher<StopWork> m_groupEnd;
     bool m_stopping = false;
 };
 
