@@ -76,7 +76,7 @@ void MergeRun::launchCopy()
 {
     const MergeScan counted = *m_preview.counts();
     removeLinks(m_destination, counted.linksToRemove);
-    m_shell.start(m_source, m_destination, m_rule,
+    m_shell.start(m_source, m_destination, m_rule, false,
                   [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
     // A shell that cannot start has ended the run already.
     if (m_state != State::Copying)

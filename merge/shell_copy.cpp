@@ -64,7 +64,7 @@ void ShellCopy::setShell(const QString &shell)
     m_shell = shell;
 }
 
-bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                       ExistedBefore existedBefore)
 {
     if (m_running)
@@ -80,7 +80,7 @@ bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, E
     m_running = true;
     m_existedBefore = std::move(existedBefore);
     m_unfinished.clear();
-    const CopyCommand command = copyCommand(source, destination, rule, m_shell);
+    const CopyCommand command = copyCommand(source, destination, rule, keepReplaced, m_shell);
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
     m_process.start(command.program, command.arguments);
     if (const auto shell = pid_t(m_process.processId()); shell > 0) {

@@ -26,9 +26,10 @@ public:
     // Where a shell is looked for; tests point it at a missing one.
     void setShell(const QString &shell);
 
-    // False when a copy still runs. existedBefore tells the files the copy found in the destination from those it
-    // made, for the clean-up after a stop or a failure.
-    bool start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+    // False when a copy still runs. keepReplaced has cp keep each file it replaces as "name.~N~". existedBefore
+    // tells the files the copy found in the destination from those it made, for the clean-up after a stop or a
+    // failure.
+    bool start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                ExistedBefore existedBefore);
     // The copy's process group, 0 before it started.
     pid_t processGroup() const { return m_group; }

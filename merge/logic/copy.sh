@@ -1,13 +1,14 @@
 # shellcheck shell=sh
 # Merges every entry of a source folder whose name does not begin with a dot into a destination folder, with
-# "cp -R -v". Run as: sh -c "$(cat copy.sh)" sh SOURCE DESTINATION [RULE]
+# "cp -R -v". Run as: sh -c "$(cat copy.sh)" sh SOURCE DESTINATION [OPTIONS]
 #   SOURCE, DESTINATION: bytes outside printable ASCII, and the backslash, written as printf %b octal escapes, since
 #                        the arguments travel as UTF-8 and a name need not be;
-#   RULE: cp's option for files that already exist (-u or -n), or empty.
+#   OPTIONS: cp's options for files that already exist, fixed words chosen by the program (-u, -n,
+#            --backup=numbered), separated by spaces; empty for none.
 # Exit status: cp's own (123 from xargs when a batch failed), or 3 the source is gone, 4 nothing to copy,
 # 5 the destination is not a folder, 6 both are the same folder, 7 the destination lies inside the source.
 
-src=$1 dst=$2 rule=$3
+src=$1 dst=$2 options=$3
 
 # Whoever ends this shell ends the copy with it: a stop, or the program's own end, which reaches the shell as its
 # parent-death signal. The whole group goes, the shell too. SIGKILL, since a cp just forked may not yet act on a
@@ -52,9 +53,11 @@ set -- "$src"/*
 # cp runs in the background, as the shell's child: the shell then acts on a signal at once rather than after cp,
 # and a stop can tell the shell's own writes from the copy's. The wait is quiet: the shell would report a cp ended by
 # a signal as "Terminated", among cp's own errors.
+# The options are split into words on purpose; they never come from outside.
+# shellcheck disable=SC2086
 if [ $(($# * (${#src} + 300))) -lt 500000 ]; then
-    cp -R -v ${rule:+"$rule"} -t "$dst" -- "$@" &
+    cp -R -v $options -t "$dst" -- "$@" &
 else
-    printf '%s\0' "$@" | xargs -0 cp -R -v ${rule:+"$rule"} -t "$dst" -- &
+    printf '%s\0' "$@" | xargs -0 cp -R -v $options -t "$dst" -- &
 fi
 wait $! 2>/dev/null

@@ -5,18 +5,22 @@
 namespace {
 
 // Fixed option text chosen from the rule; nothing from outside ever reaches cp's options.
-QString cpOption(ExistingFiles rule)
+QString cpOptions(ExistingFiles rule, bool keepReplaced)
 {
+    // cp renames the file it replaces to "name.~N~" before it writes the new one; a link too, rather than write
+    // through it.
+    const QString backup = keepReplaced ? QStringLiteral("--backup=numbered") : QString();
     switch (rule) {
     case ExistingFiles::ReplaceOlder:
-        return QStringLiteral("-u");
+        return keepReplaced ? QStringLiteral("-u ") + backup : QStringLiteral("-u");
     case ExistingFiles::Keep:
-        // Debian 12's cp 9.1 skips an existing file silently and still ends with 0.
+        // Debian 12's cp 9.1 skips an existing file silently and still ends with 0. It replaces nothing, and refuses
+        // --backup beside -n.
         return QStringLiteral("-n");
     case ExistingFiles::Replace:
         break;
     }
-    return {};
+    return backup;
 }
 
 bool isUtf8Locale(const QString &name)
@@ -34,13 +38,13 @@ QString copyScript()
     return script.open(QIODevice::ReadOnly) ? QString::fromUtf8(script.readAll()) : QString();
 }
 
-CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                         const QString &shell)
 {
     static const QString script = copyScript();
     return {shell,
             {QStringLiteral("-c"), script, QStringLiteral("sh"), escapedPathArgument(source),
-             escapedPathArgument(destination), cpOption(rule)}};
+             escapedPathArgument(destination), cpOptions(rule, keepReplaced)}};
 }
 
 QString escapedPathArgument(const QByteArray &path)

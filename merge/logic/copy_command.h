@@ -26,13 +26,14 @@ enum CopyExit
 };
 
 // The copy script (copy.sh, built in): "cp -R -v SOURCE/* DESTINATION" through a POSIX shell, with cp's -u or -n
-// when the rule asks for it.
+// when the rule asks for it, and --backup=numbered when replaced files are kept.
 QString copyScript();
 
 // The copy script run by the shell. The two paths travel as positional parameters, never as command text, so
 // nothing in them can change what the shell does; the source's "/*" is still the shell's glob.
 CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination,
-                        ExistingFiles rule = ExistingFiles::Replace, const QString &shell = QStringLiteral("/bin/sh"));
+                        ExistingFiles rule = ExistingFiles::Replace, bool keepReplaced = false,
+                        const QString &shell = QStringLiteral("/bin/sh"));
 
 // A path as an argument that survives QProcess's UTF-8 encoding: bytes outside printable ASCII, and the backslash,
 // become printf %b octal escapes, which the script turns back into the same bytes.
