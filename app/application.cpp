@@ -61,6 +61,7 @@ void App::Event_Open()
     m_mainWindow->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_mainWindow, &QObject::destroyed, this, &QCoreApplication::quit);
     m_mainWindow->show();
+    m_mainWindow->offerAbandonedMerge();
 }
 
 bool App::_AppleAbout_Action()

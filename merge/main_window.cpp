@@ -19,6 +19,7 @@
 #include "merge/pause_merge.h"
 #include "merge/status_bar.h"
 #include "merge/stop_merge.h"
+#include "merge/undo_merge.h"
 #include "merge/window_parts.h"
 
 #include <QCloseEvent>
@@ -143,6 +144,12 @@ void Window1::createMergeControls()
     connect(m_closeDuringMerge, &CloseDuringMerge::pendingChanged, this, &Window1::refreshTitle);
     new DesktopNotice(this, m_run);
     new LauncherEntry(m_run);
+    m_undoMerge = new UndoMerge(this, m_run);
+}
+
+void Window1::offerAbandonedMerge()
+{
+    m_undoMerge->offerAbandoned();
 }
 
 void Window1::orderTabs()
@@ -165,7 +172,7 @@ void Window1::takeFolder(int index, const QByteArray &taken)
     showPath(index);
     describeSide(index);
     // One copy at a time: a selection made while a copy runs only prepares the next one.
-    if (!m_fols[0].isEmpty() && !m_fols[1].isEmpty() && !m_run->isCopying())
+    if (!m_fols[0].isEmpty() && !m_fols[1].isEmpty() && !m_run->isBusy())
         PushButton1->setEnabled(true);
 }
 
@@ -201,18 +208,20 @@ void Window1::describeSide(int index)
 void Window1::PushButton1_Action()
 {
     const MergeMenu *items = MergeMenu::of(Menu::instance());
-    if (!m_run->prepare(m_fols[0], m_fols[1], items ? items->rule() : ExistingFiles::Replace))
+    const bool keep = items && items->keepItem()->isChecked();
+    if (!m_run->prepare(m_fols[0], m_fols[1], items ? items->rule() : ExistingFiles::Replace, keep))
         return;
-    if (Global_Dialog(confirmation(), kCaption_Start(), kCaption_Cancel(), m_run->summary()))
+    if (Global_Dialog(confirmation(UndoMerge::question(keep, m_run->hasKeptFiles())), kCaption_Start(),
+                      kCaption_Cancel(), m_run->summary()))
         m_run->start();
     else
         m_run->cancel();
 }
 
-QString Window1::confirmation() const
+QString Window1::confirmation(const QString &question) const
 {
     return confirmationText(
-        kText_CannotBeUndone(), m_fols[0], m_fols[1], [](const QString &text) { return fitsDialogLines(text, 2); },
+        question, m_fols[0], m_fols[1], [](const QString &text) { return fitsDialogLines(text, 2); },
         &messageFitsDialog);
 }
 
@@ -231,6 +240,12 @@ void Window1::followRun()
         break;
     case MergeRun::State::Stopping:
         Rectangle1->showStatus(tr("Stopping the merge ..."));
+        break;
+    case MergeRun::State::Undoing:
+    case MergeRun::State::Discarding:
+        PushButton1->setEnabled(false);
+        Rectangle1->showStatus(m_run->state() == MergeRun::State::Undoing ? tr("Undoing the merge ...")
+                                                                          : tr("Removing the kept files ..."));
         break;
     case MergeRun::State::Ended:
         Rectangle1->hideProgress();
@@ -253,6 +268,8 @@ void Window1::showOutcome()
 {
     const MergeOutcome &outcome = m_run->outcome();
     Rectangle1->showOutcome(outcome.failure);
+    if (!outcome.note.isEmpty())
+        Rectangle1->showStatus(outcome.note);
     if (!m_errorWindow || m_errorWindow->isClosed())
         return;
     // A list left open must not go on showing failures that the latest merge no longer has.

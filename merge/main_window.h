@@ -7,6 +7,7 @@
 #include <utility>
 
 class CloseDuringMerge;
+class UndoMerge;
 class ErrorListWindow;
 class MergeRun;
 class QLabel;
@@ -31,6 +32,8 @@ public:
 
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
     MergeRun *run() const { return m_run; }
+    // At start: a merge whose program ended before its kept files went can be undone.
+    void offerAbandonedMerge();
     QByteArray fols(int side) const { return m_fols.at(side); }
 
 protected:
@@ -50,7 +53,7 @@ private:
     void showPath(int index);
     void describeSide(int index);
     void PushButton1_Action();
-    QString confirmation() const;
+    QString confirmation(const QString &question) const;
     void followRun();
     void showOutcome();
     void statusBarPressed();
@@ -68,5 +71,6 @@ private:
     MergeRun *m_run = nullptr;
     StopMerge *m_stopMerge = nullptr;
     CloseDuringMerge *m_closeDuringMerge = nullptr;
+    UndoMerge *m_undoMerge = nullptr;
     QPointer<ErrorListWindow> m_errorWindow;
 };

@@ -27,6 +27,16 @@ MergeMenu::MergeMenu(Menu *menu) : QObject(menu)
     m_pause->setObjectName(QStringLiteral("FilePauseMerge"));
     m_pause->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     m_pause->setEnabled(false);
+    m_undo = menu->fileMenu()->addAction(tr("Undo Merge"));
+    m_undo->setObjectName(QStringLiteral("FileUndoMerge"));
+    m_undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_undo->setEnabled(false);
+    m_discard = menu->fileMenu()->addAction(tr("Discard Kept Files"));
+    m_discard->setObjectName(QStringLiteral("FileDiscardKept"));
+    m_discard->setEnabled(false);
+    m_keep = menu->fileMenu()->addAction(tr("Keep Replaced Files"));
+    m_keep->setObjectName(QStringLiteral("FileKeepReplaced"));
+    m_keep->setCheckable(true);
 
     QMenu *existingFiles = menu->addSubmenu(tr("Existing Files"), QStringLiteral("FileExistingFiles"));
     m_rules = new QActionGroup(existingFiles);

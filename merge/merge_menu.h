@@ -8,8 +8,9 @@ class Menu;
 class QAction;
 class QActionGroup;
 
-// Merge's items in the File menu, after the standing ones: "FileStopMerge", "FilePauseMerge", and the submenu
-// "FileExistingFiles" whose radio items keep the rule for existing files for the run. One set for each menu.
+// Merge's items in the File menu, after the standing ones: "FileStopMerge", "FilePauseMerge", "FileUndoMerge",
+// "FileDiscardKept", "FileKeepReplaced", checkable and kept for the run, and the submenu "FileExistingFiles" whose
+// radio items keep the rule for existing files for the run. One set for each menu.
 class MergeMenu : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,11 @@ public:
     // Disabled while no merge copies; its text says what it does, for a paused merge too.
     QAction *pauseItem() const { return m_pause; }
     static QString pauseItemText(bool paused);
+    // Enabled while the latest merge's kept files are there and nothing runs.
+    QAction *undoItem() const { return m_undo; }
+    QAction *discardItem() const { return m_discard; }
+    // Checked: the next merge keeps every file it replaces, and can be undone.
+    QAction *keepItem() const { return m_keep; }
     ExistingFiles rule() const;
     QAction *ruleItem(ExistingFiles rule) const;
 
@@ -32,5 +38,8 @@ private:
 
     QAction *m_stop = nullptr;
     QAction *m_pause = nullptr;
+    QAction *m_undo = nullptr;
+    QAction *m_discard = nullptr;
+    QAction *m_keep = nullptr;
     QActionGroup *m_rules = nullptr;
 };

@@ -22,7 +22,7 @@ void MergePreview::setScan(Scan scan)
     m_scan = std::move(scan);
 }
 
-void MergePreview::count(const QByteArray &source, const QByteArray &destination, ExistingFiles rule)
+void MergePreview::count(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced)
 {
     abandon();
     m_result.reset();
@@ -30,11 +30,12 @@ void MergePreview::count(const QByteArray &source, const QByteArray &destination
     m_paragraph.setText(countingText(0));
     m_stop = std::make_shared<std::atomic_bool>(false);
     // The thread holds its own share of the flag and of the scan, so it may outlive this object.
-    m_watcher.setFuture(
-        QtConcurrent::run([scan = m_scan, stopFlag = m_stop, source, destination, rule](QPromise<MergeScan> &promise) {
-            promise.addResult(scan(source, destination, rule, *stopFlag, [&promise](const MergeScan &partial) {
-                promise.setProgressValue(int(qMin<qint64>(partial.items(), INT_MAX)));
-            }));
+    m_watcher.setFuture(QtConcurrent::run(
+        [scan = m_scan, stopFlag = m_stop, source, destination, rule, keepReplaced](QPromise<MergeScan> &promise) {
+            promise.addResult(
+                scan(source, destination, rule, keepReplaced, *stopFlag, [&promise](const MergeScan &partial) {
+                    promise.setProgressValue(int(qMin<qint64>(partial.items(), INT_MAX)));
+                }));
         }));
 }
 

@@ -3,6 +3,9 @@
 #include "merge/logic/folder_check.h"
 #include "merge/logic/unfinished_files.h"
 
+#include <QLocale>
+#include <QtConcurrent>
+
 namespace {
 
 // A few times a second is enough for people, and reading /proc costs a little each time.
@@ -16,6 +19,40 @@ MergeOutcome failed(const QString &failure)
     return outcome;
 }
 
+MergeOutcome tidied(const QString &note, const QString &failure, const QStringList &problems)
+{
+    MergeOutcome outcome;
+    if (problems.isEmpty()) {
+        outcome.note = note;
+        return outcome;
+    }
+    auto errors = std::make_shared<ErrorLog>();
+    for (const QString &line : problems)
+        errors->addLine(line);
+    outcome.ending = MergeOutcome::Ending::Failed;
+    outcome.failure = failure;
+    outcome.errors = errors;
+    return outcome;
+}
+
+MergeOutcome undone(const UndoReport &report)
+{
+    const QLocale locale;
+    return tidied(MergeRun::tr("Merge undone. Items removed: %1. Kept files put back: %2.")
+                      .arg(locale.toString(report.removed), locale.toString(report.restored)),
+                  MergeRun::tr("Merge undone, except for %n item(s) left as they were: click here for the list.",
+                               nullptr, int(qMin<qsizetype>(report.problems.size(), INT_MAX))),
+                  report.problems);
+}
+
+MergeOutcome discarded(qint64 removed, const QStringList &problems)
+{
+    return tidied(MergeRun::tr("Kept files removed: %1.").arg(QLocale().toString(removed)),
+                  MergeRun::tr("%n kept file(s) could not be removed: click here for the list.", nullptr,
+                               int(qMin<qsizetype>(problems.size(), INT_MAX))),
+                  problems);
+}
+
 } // namespace
 
 MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(this)
@@ -25,11 +62,31 @@ MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(
     connect(&m_shell, &ShellCopy::completed, this, &MergeRun::settle);
     m_progressPoll.setInterval(kProgressPollMs);
     connect(&m_progressPoll, &QTimer::timeout, this, &MergeRun::pollProgress);
+    connect(&m_tidying, &QFutureWatcher<MergeOutcome>::finished, this, [this] {
+        m_record.remove();
+        if (m_state == State::Undoing || m_state == State::Discarding) {
+            m_outcome = m_tidying.result();
+            setState(State::Ended);
+        } else if (m_state == State::Copying && m_processes.group() <= 0 && mayLaunch()) {
+            launchCopy();
+        }
+    });
 }
 
-bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, ExistingFiles rule)
+MergeRun::~MergeRun()
 {
-    if (isCopying() || m_state == State::Confirming)
+    m_tidying.waitForFinished();
+    // Quitting takes the kept files with it. A copy still running is left as an abnormal end leaves it: with its
+    // record, for the next start.
+    if (m_record.exists() && !isCopying() && !m_recordAdopted) {
+        ::discardKept(m_record.destination(), m_record.entries(), nullptr);
+        m_record.remove();
+    }
+}
+
+bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced)
+{
+    if (isBusy() || m_state == State::Confirming)
         return false;
     // Told at once, before the question: cp would copy the source into itself or onto itself.
     if (const CopyExit clash = folderClash(source, destination); clash != CopySucceeded) {
@@ -39,7 +96,8 @@ bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, 
     m_source = source;
     m_destination = destination;
     m_rule = rule;
-    m_preview.count(source, destination, rule);
+    m_keepReplaced = keepReplaced;
+    m_preview.count(source, destination, rule, keepReplaced);
     setState(State::Confirming);
     return true;
 }
@@ -66,17 +124,37 @@ void MergeRun::start()
     m_estimate = ProgressEstimate();
     m_ranMs = 0;
     m_copyClock.start();
+    // The files the merge before kept go now, as the question said; cp waits for that.
+    if (m_record.exists() && !m_tidying.isRunning()) {
+        m_tidying.setFuture(QtConcurrent::run([destination = m_record.destination(), entries = m_record.entries()] {
+            ::discardKept(destination, entries, nullptr);
+            return MergeOutcome();
+        }));
+    }
     setState(State::Copying);
     // cp waits for the count: it names the links cp would write through and the files that were there before.
-    if (m_preview.counts())
+    if (mayLaunch())
         launchCopy();
+}
+
+bool MergeRun::mayLaunch() const
+{
+    return m_preview.counts() && !m_tidying.isRunning();
 }
 
 void MergeRun::launchCopy()
 {
     const MergeScan counted = *m_preview.counts();
+    // Written before cp starts, so that a program that dies during the merge leaves all the next start needs.
+    m_recordAdopted = false;
+    if (m_keepReplaced && !m_record.create(m_source, m_destination, counted.keptEntries)) {
+        settle(failed(tr("Merge not started: the record that lets it be undone could not be written in %1. Nothing "
+                         "was copied.")
+                          .arg(KeptRecord::folder())));
+        return;
+    }
     removeLinks(m_destination, counted.linksToRemove);
-    m_shell.start(m_source, m_destination, m_rule, false,
+    m_shell.start(m_source, m_destination, m_rule, m_keepReplaced,
                   [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
     // A shell that cannot start has ended the run already.
     if (m_state != State::Copying)
@@ -134,7 +212,7 @@ void MergeRun::resume()
     if (m_processes.group() > 0) {
         m_processes.resume();
         m_progressPoll.start();
-    } else if (m_preview.counts()) {
+    } else if (mayLaunch()) {
         launchCopy();
     }
 }
@@ -144,6 +222,10 @@ void MergeRun::settle(const MergeOutcome &outcome)
     // The figures say where the copy ended, also when it was quicker than a poll.
     if (isCopying() && m_processes.group() > 0)
         m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), 0);
+    if (isCopying() && m_record.exists()) {
+        m_record.markEnded();
+        putBackUnfinished(outcome);
+    }
     m_progressPoll.stop();
     m_preview.abandon();
     m_lock.unlock();
@@ -154,17 +236,62 @@ void MergeRun::settle(const MergeOutcome &outcome)
     setState(State::Ended);
 }
 
+void MergeRun::putBackUnfinished(const MergeOutcome &outcome)
+{
+    // cp had renamed the file it was writing over: with the unfinished copy gone, the original comes back.
+    if (outcome.unfinishedRemoved.isEmpty())
+        return;
+    const QList<quint64> kept = m_preview.counts() ? m_preview.counts()->replacedFiles : QList<quint64>();
+    for (const QByteArray &path : outcome.unfinishedRemoved)
+        restoreKeptBeside(path, kept);
+}
+
 void MergeRun::takeScan()
 {
     emit scanFinished();
-    if (m_state == State::Copying && m_processes.group() <= 0)
+    if (m_state == State::Copying && m_processes.group() <= 0 && mayLaunch())
         launchCopy();
+}
+
+bool MergeRun::adoptRecord(const QString &path)
+{
+    if (isBusy() || m_state == State::Confirming || m_record.exists() || !m_record.adopt(path))
+        return false;
+    m_recordAdopted = true;
+    emit stateChanged(m_state);
+    return true;
+}
+
+void MergeRun::undo()
+{
+    if (isBusy() || m_state == State::Confirming || !m_record.exists())
+        return;
+    tidy(State::Undoing, [destination = m_record.destination(), entries = m_record.entries(),
+                          ended = m_record.ended()] { return undone(undoMerge(destination, entries, ended)); });
+}
+
+void MergeRun::discardKept()
+{
+    if (isBusy() || m_state == State::Confirming || !m_record.exists())
+        return;
+    tidy(State::Discarding, [destination = m_record.destination(), entries = m_record.entries()] {
+        QStringList problems;
+        const qint64 removed = ::discardKept(destination, entries, &problems);
+        return discarded(removed, problems);
+    });
+}
+
+void MergeRun::tidy(State state, std::function<MergeOutcome()> work)
+{
+    setState(state);
+    m_tidying.setFuture(QtConcurrent::run(std::move(work)));
 }
 
 void MergeRun::pollProgress()
 {
     if (m_state != State::Copying)
         return;
+    m_record.renew();
     // cp's own lines pass through its write count as well; what is written into files is the rest.
     const qint64 written = m_processes.bytesWritten() - m_shell.outputBytes();
     m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), qMax<qint64>(0, written));

@@ -3,12 +3,15 @@
 #include "merge/logic/copy_processes.h"
 #include "merge/logic/existing_files.h"
 #include "merge/logic/folder_lock.h"
+#include "merge/logic/kept_files.h"
+#include "merge/logic/kept_record.h"
 #include "merge/logic/merge_outcome.h"
 #include "merge/logic/progress_estimate.h"
 #include "merge/merge_preview.h"
 #include "merge/shell_copy.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -26,20 +29,31 @@ public:
         Copying,
         Paused, // every process of the copy is frozen
         Stopping,
-        Ended, // outcome() says how
+        Undoing,    // the latest merge is being taken back
+        Discarding, // the files the latest merge kept are being removed
+        Ended,      // outcome() says how
     };
     Q_ENUM(State)
 
     explicit MergeRun(QObject *parent = nullptr);
+    // Kept files go with the run.
+    ~MergeRun() override;
 
     State state() const { return m_state; }
     // From the start of the copy until its last process has ended, through a pause and a stop.
-    bool isCopying() const { return m_state != State::Idle && m_state != State::Confirming && m_state != State::Ended; }
+    bool isCopying() const
+    {
+        return m_state == State::Copying || m_state == State::Paused || m_state == State::Stopping;
+    }
+    // A merge, an undo or a discard is under way.
+    bool isBusy() const { return isCopying() || m_state == State::Undoing || m_state == State::Discarding; }
     const MergeOutcome &outcome() const { return m_outcome; }
 
     // Before the question. A merge that must not run at all (the same folder on both sides, a destination inside the
     // source) ends at once, refused, and false is returned; otherwise the scan starts and the run is Confirming.
-    bool prepare(const QByteArray &source, const QByteArray &destination, ExistingFiles rule);
+    // With keepReplaced, cp keeps every file it replaces, and the merge can be undone.
+    bool prepare(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+                 bool keepReplaced = false);
     // The question's answers: the copy starts, once the scan has counted everything, or the run is Idle again.
     void start();
     void cancel();
@@ -48,6 +62,17 @@ public:
     // Freezes every process of the copy, and lets them go on again.
     void pause();
     void resume();
+
+    // Files kept by the latest merge that kept them, until it is undone, they are discarded, the next merge starts,
+    // or the run ends.
+    bool hasKeptFiles() const { return m_record.exists(); }
+    QByteArray keptDestination() const { return m_record.destination(); }
+    // Takes over the record of a merge whose program ended abnormally, so that it can be undone or its kept files
+    // discarded.
+    bool adoptRecord(const QString &path);
+    // Puts the destination back as it was before the merge that kept files; the run then ends with what it did.
+    void undo();
+    void discardKept();
 
     // The confirmation's paragraph on what the merge will do: counting at first, then the summary.
     DialogParagraph *summary() { return m_preview.paragraph(); }
@@ -76,12 +101,22 @@ private:
     void settle(const MergeOutcome &outcome);
     void takeScan();
     void pollProgress();
+    bool mayLaunch() const;
+    void putBackUnfinished(const MergeOutcome &outcome);
+    void tidy(State state, std::function<MergeOutcome()> work);
 
     State m_state = State::Idle;
     QByteArray m_source;
     QByteArray m_destination;
     ExistingFiles m_rule = ExistingFiles::Replace;
+    bool m_keepReplaced = false;
     MergeOutcome m_outcome;
+    KeptRecord m_record;
+    // Taken over from an earlier program: quitting leaves it for the next start, as the user has not chosen yet.
+    bool m_recordAdopted = false;
+    // An undo or a discard, away from the user-interface thread; a merge that starts waits for the discard of the
+    // files the merge before it kept.
+    QFutureWatcher<MergeOutcome> m_tidying;
 
     MergePreview m_preview;
     ShellCopy m_shell;

@@ -79,6 +79,7 @@ bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, E
     m_group = 0;
     m_running = true;
     m_existedBefore = std::move(existedBefore);
+    m_keepReplaced = keepReplaced;
     m_unfinished.clear();
     const CopyCommand command = copyCommand(source, destination, rule, keepReplaced, m_shell);
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
@@ -98,12 +99,12 @@ void ShellCopy::stop()
         return;
     m_stopping = true;
     // Replaces a wait for the end that may be under way: the stop waits for it as well.
-    m_groupEnd.setFuture(QtConcurrent::run([group = m_group, existedBefore = m_existedBefore] {
+    m_groupEnd.setFuture(QtConcurrent::run([group = m_group, existedBefore = m_existedBefore, kept = m_keepReplaced] {
         StopWork work{stopCopy(group), {}};
         QList<UnfinishedFile> files;
         for (const FileBeingWritten &file : std::as_const(work.frozen.files))
             files << UnfinishedFile{file.path, file.device, file.inode, file.size};
-        work.settled = settleUnfinished(files, existedBefore);
+        work.settled = settleUnfinished(files, existedBefore, kept);
         return work;
     }));
 }
@@ -187,6 +188,7 @@ void ShellCopy::conclude()
         outcome.ending = MergeOutcome::Ending::Stopped;
         outcome.failure = stoppedText(stopped);
         outcome.stopped = stopped;
+        outcome.unfinishedRemoved = stopped.removed;
         emit completed(outcome);
         return;
     }
@@ -194,10 +196,11 @@ void ShellCopy::conclude()
         outcome.ending = MergeOutcome::Ending::Failed;
         outcome.failure = failureText(m_exitCode, m_exitStatus, m_errors->lastLine().trimmed());
         // What cp was writing when it failed is not left under its name as if it were whole.
-        const StopOutcome left = settleUnfinished(m_unfinished, m_existedBefore);
+        const StopOutcome left = settleUnfinished(m_unfinished, m_existedBefore, m_keepReplaced);
         for (const QString &line : stoppedLines(left))
             m_errors->addLine(line);
         outcome.failure += unfinishedText(left);
+        outcome.unfinishedRemoved = left.removed;
     }
     emit completed(outcome);
 }

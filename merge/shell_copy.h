@@ -74,6 +74,7 @@ private:
     bool m_shellEnded = false;
     pid_t m_group = 0;
     ExistedBefore m_existedBefore;
+    bool m_keepReplaced = false;
     // Files that cp named in a failure while writing them.
     QList<UnfinishedFile> m_unfinished;
     int m_exitCode = 0;

@@ -245,6 +245,14 @@
 <context>
     <name>Window1</name>
     <message>
+        <source>Undoing the merge ...</source>
+        <translation>Zusammenführen wird rückgängig gemacht ...</translation>
+    </message>
+    <message>
+        <source>Removing the kept files ...</source>
+        <translation>Aufbewahrte Dateien werden entfernt ...</translation>
+    </message>
+    <message>
         <source>Source folder</source>
         <translation>Quellordner</translation>
     </message>
@@ -478,6 +486,18 @@
 <context>
     <name>MergeMenu</name>
     <message>
+        <source>Undo Merge</source>
+        <translation>Zusammenführen rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Discard Kept Files</source>
+        <translation>Aufbewahrte Dateien verwerfen</translation>
+    </message>
+    <message>
+        <source>Keep Replaced Files</source>
+        <translation>Ersetzte Dateien aufbewahren</translation>
+    </message>
+    <message>
         <source>Stop Merge</source>
         <translation>Zusammenführen anhalten</translation>
     </message>
@@ -516,8 +536,84 @@
 <context>
     <name>MergeRun</name>
     <message>
+        <source>Merge undone. Items removed: %1. Kept files put back: %2.</source>
+        <translation>Zusammenführen rückgängig gemacht. Entfernte Einträge: %1. Zurückgelegte Dateien: %2.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Merge undone, except for %n item(s) left as they were: click here for the list.</source>
+        <translation>
+            <numerusform>Zusammenführen rückgängig gemacht, bis auf %n Eintrag, der blieb, wie er war: Klicken Sie hier für die Liste.</numerusform>
+            <numerusform>Zusammenführen rückgängig gemacht, bis auf %n Einträge, die blieben, wie sie waren: Klicken Sie hier für die Liste.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Kept files removed: %1.</source>
+        <translation>Aufbewahrte Dateien entfernt: %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n kept file(s) could not be removed: click here for the list.</source>
+        <translation>
+            <numerusform>%n aufbewahrte Datei konnte nicht entfernt werden: Klicken Sie hier für die Liste.</numerusform>
+            <numerusform>%n aufbewahrte Dateien konnten nicht entfernt werden: Klicken Sie hier für die Liste.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Merge not started: the record that lets it be undone could not be written in %1. Nothing was copied.</source>
+        <translation>Zusammenführen nicht begonnen: Die Aufzeichnung, mit der es sich rückgängig machen lässt, konnte in %1 nicht geschrieben werden. Es wurde nichts kopiert.</translation>
+    </message>
+    <message>
         <source>Another merge is writing into this folder. Nothing was copied.</source>
         <translation>In diesen Ordner schreibt gerade eine andere Zusammenführung. Es wurde nichts kopiert.</translation>
+    </message>
+</context>
+<context>
+    <name>UndoMerge</name>
+    <message>
+        <source>The files kept by the previous merge will be removed.</source>
+        <translation>Die beim vorigen Zusammenführen aufbewahrten Dateien werden entfernt.</translation>
+    </message>
+    <message>
+        <source>Replaced files are kept until the next merge or until you quit, so this merge can be undone. Are you sure you wish to proceed?<byte value="xd"/></source>
+        <translation>Ersetzte Dateien werden bis zum nächsten Zusammenführen oder bis zum Beenden aufbewahrt, daher lässt sich dieses Zusammenführen rückgängig machen. Möchten Sie wirklich fortfahren?<byte value="xd"/></translation>
+    </message>
+    <message>
+        <source>A merge into “%1” did not end normally. The files it replaced are kept beside their replacements, named “name.~1~”. Undo that merge, or remove the kept files?</source>
+        <translation>Ein Zusammenführen in „%1“ endete nicht regulär. Die dabei ersetzten Dateien liegen aufbewahrt neben ihrem Ersatz, benannt „Name.~1~“. Dieses Zusammenführen rückgängig machen oder die aufbewahrten Dateien entfernen?</translation>
+    </message>
+    <message>
+        <source>Undo Merge</source>
+        <translation>Rückgängig machen</translation>
+    </message>
+    <message>
+        <source>Discard Kept Files</source>
+        <translation>Aufbewahrte Dateien verwerfen</translation>
+    </message>
+</context>
+<context>
+    <name>KeptFiles</name>
+    <message>
+        <source>Its times could not be put back (%2): %1</source>
+        <translation>Seine Zeitangaben konnten nicht zurückgesetzt werden (%2): %1</translation>
+    </message>
+    <message>
+        <source>Changed after the merge, left as it is; the file it replaced is %2: %1</source>
+        <translation>Nach dem Zusammenführen geändert, bleibt, wie es ist; die Datei, die es ersetzt hat, ist %2: %1</translation>
+    </message>
+    <message>
+        <source>Its kept file could not be put back (%2): %1</source>
+        <translation>Die aufbewahrte Datei konnte nicht zurückgelegt werden (%2): %1</translation>
+    </message>
+    <message>
+        <source>Holds items the merge did not make, left as it is: %1</source>
+        <translation>Enthält Einträge, die nicht vom Zusammenführen stammen, bleibt, wie es ist: %1</translation>
+    </message>
+    <message>
+        <source>Could not be removed (%2): %1</source>
+        <translation>Konnte nicht entfernt werden (%2): %1</translation>
+    </message>
+    <message>
+        <source>Changed after the merge, left as it is: %1</source>
+        <translation>Nach dem Zusammenführen geändert, bleibt, wie es ist: %1</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,23 @@
     </message>
 </context>
 <context>
+    <name>MergeRun</name>
+    <message numerus="yes">
+        <source>Merge undone, except for %n item(s) left as they were: click here for the list.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n kept file(s) could not be removed: click here for the list.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MergeSummary</name>
     <message numerus="yes">
         <source>%Ln file(s)</source>

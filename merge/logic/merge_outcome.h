@@ -20,7 +20,9 @@ struct MergeOutcome
     Ending ending = Ending::Succeeded;
     QString failure; // the status line of a merge that failed or was stopped; empty after success
     std::shared_ptr<const ErrorLog> errors;
-    std::optional<StopOutcome> stopped; // what a stop did, after a stop
+    std::optional<StopOutcome> stopped;  // what a stop did, after a stop
+    QList<QByteArray> unfinishedRemoved; // files cp left unfinished, after a stop or a failure, that are gone
+    QString note;                        // the status line after an undo or a discard that went well
 
     bool succeeded() const { return ending == Ending::Succeeded; }
     // Nothing was left unfinished: the merge succeeded, or a stop removed all it had begun.

@@ -1,5 +1,6 @@
 #include "merge/logic/merge_scan.h"
 
+#include "merge/logic/kept_files.h"
 #include "merge/logic/paired_walk.h"
 
 #include <algorithm>
@@ -47,8 +48,9 @@ std::size_t pathLength(const QByteArray &source)
 class Walk
 {
 public:
-    Walk(ExistingFiles rule, const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial)
-        : m_rule(rule), m_stop(stop), m_partial(partial)
+    Walk(ExistingFiles rule, bool keepReplaced, const std::atomic_bool &stop,
+         const std::function<void(const MergeScan &)> &partial)
+        : m_rule(rule), m_keepReplaced(keepReplaced), m_stop(stop), m_partial(partial)
     {}
     Walk(const Walk &) = delete;
     Walk &operator=(const Walk &) = delete;
@@ -67,6 +69,8 @@ private:
     qint64 blocks(qint64 size) const { return (size + m_block - 1) / m_block * m_block; }
 
     ExistingFiles m_rule;
+    // cp then renames what it replaces, links too, and the scan writes down what an undo needs.
+    bool m_keepReplaced;
     const std::atomic_bool &m_stop;
     const std::function<void(const MergeScan &)> &m_partial;
     MergeScan m_scan;
@@ -83,6 +87,8 @@ MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
     }
     PairedWalk walk(source, destination, pathLength(source));
     m_walk = &walk;
+    if (struct stat top; m_keepReplaced && ::stat(destination.constData(), &top) == 0)
+        KeptEntries::addFolder(m_scan.keptEntries, top, QByteArray());
     if (!walk.started())
         m_scan.unreadableFolders = 1;
     int sincePartial = 0;
@@ -143,6 +149,12 @@ void Walk::countFolder(const char *name, bool exists, const struct stat &there, 
         ++m_scan.folders;
         m_scan.spaceNeeded += m_block;
     }
+    if (m_keepReplaced) {
+        if (exists)
+            KeptEntries::addFolder(m_scan.keptEntries, there, m_walk->relativePath(name));
+        else
+            KeptEntries::addNew(m_scan.keptEntries, m_walk->relativePath(name));
+    }
     // A folder that can be listed but not entered shows cp its names, yet nothing behind them.
     if (!isReadable(name, R_OK | X_OK) || !m_walk->descend(name, exists, pathLength))
         ++m_scan.unreadableFolders;
@@ -160,6 +172,8 @@ void Walk::countFile(const char *name, const struct stat &here, bool exists, con
     }
     if (exists)
         countReplaced(name, here, there);
+    else if (m_keepReplaced)
+        KeptEntries::addNew(m_scan.keptEntries, m_walk->relativePath(name));
     if (S_ISLNK(here.st_mode)) {
         ++m_scan.links;
         return;
@@ -213,6 +227,15 @@ bool Walk::writesThrough(const char *name, const struct stat &here, const struct
 // with the last name.
 void Walk::countReplaced(const char *name, const struct stat &here, const struct stat &there)
 {
+    // Kept, the replaced entry is renamed away whole: a link is not written through, and no blocks come free.
+    if (m_keepReplaced) {
+        ++(S_ISLNK(there.st_mode) ? m_scan.linksReplaced : m_scan.replaced);
+        m_scan.newerInDestination += isNewer(there, here);
+        const quint64 identity = fileIdentity(there.st_dev, there.st_ino);
+        m_scan.replacedFiles.append(identity);
+        KeptEntries::addReplaced(m_scan.keptEntries, identity, m_walk->relativePath(name));
+        return;
+    }
     if (S_ISLNK(there.st_mode)) {
         ++m_scan.linksReplaced;
         m_scan.linksToRemove.append(m_walk->relativePath(name));
@@ -252,9 +275,9 @@ bool MergeScan::replacesFile(dev_t device, ino_t inode) const
     return std::binary_search(replacedFiles.cbegin(), replacedFiles.cend(), fileIdentity(device, inode));
 }
 
-MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial)
 {
-    Walk walk(rule, stop, partial);
+    Walk walk(rule, keepReplaced, stop, partial);
     return walk.run(source, destination);
 }

@@ -43,9 +43,12 @@ struct MergeScan
     // source entry other than a folder lands on a link the rule replaces: remove each that is still a link just before
     // cp starts, and cp writes nothing outside the destination.
     QList<QByteArray> linksToRemove;
-    // The fileIdentity of each regular file in the destination that cp will write over in place, so that a file cp was
-    // writing when stopped can be told from one it made. Sorted once the scan is complete.
+    // The fileIdentity of each regular file in the destination that cp will write over in place, or with keepReplaced
+    // of each entry it will rename away, so that a file cp was writing when stopped can be told from one that was
+    // there before. Sorted once the scan is complete.
     QList<quint64> replacedFiles;
+    // With replaced files kept: what an undo needs to know, as KeptEntries writes it. Empty otherwise.
+    QByteArray keptEntries;
 
     qint64 items() const { return files + folders + links; }
     bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
@@ -56,7 +59,8 @@ struct MergeScan
 // Counts what "cp -R" of the source's entries whose names do not begin with a dot will do to the destination once
 // linksToRemove are removed: links are not followed, folders present on both sides are merged, existing files are
 // treated by the rule. Memory grows with the depth of the tree, with the files cp will write over (8 bytes each) and
-// with the links to remove, not with the rest of the tree. Returns early, not complete, once stop is set; partial, if
-// given, gets the counts so far every thousand entries or so.
-MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+// with the links to remove, not with the rest of the tree; with keepReplaced, by a line of keptEntries for every entry.
+// keepReplaced is cp's --backup: the links are renamed away rather than removed. Returns early, not complete, once
+// stop is set; partial, if given, gets the counts so far every thousand entries or so.
+MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial = {});

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-StopOutcome settleUnfinished(const QList<UnfinishedFile> &files, const ExistedBefore &existedBefore)
+StopOutcome settleUnfinished(const QList<UnfinishedFile> &files, const ExistedBefore &existedBefore, bool keptAside)
 {
     StopOutcome outcome;
     for (const UnfinishedFile &file : files) {
@@ -13,7 +13,8 @@ StopOutcome settleUnfinished(const QList<UnfinishedFile> &files, const ExistedBe
         if (file.inode != 0 && (status.st_dev != file.device || status.st_ino != file.inode))
             continue;
         if (existedBefore && existedBefore(status.st_dev, status.st_ino)) {
-            outcome.damaged << file.path;
+            if (!keptAside)
+                outcome.damaged << file.path;
         } else if (::unlink(file.path.constData()) == 0) {
             outcome.removed << file.path;
             outcome.copiedBytes -= file.size;

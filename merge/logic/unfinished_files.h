@@ -22,8 +22,11 @@ struct UnfinishedFile
 };
 
 // Cleans up after a copy that did not finish: a file the merge made is removed, one that was there before and that
-// cp had cut short is named as damaged. A name that now stands for another file than cp's is left alone.
-StopOutcome settleUnfinished(const QList<UnfinishedFile> &files, const ExistedBefore &existedBefore);
+// cp had cut short is named as damaged. A name that now stands for another file than cp's is left alone. With
+// keptAside, cp renamed each file it replaced rather than write into it: one that was there before is whole, as cp
+// puts the original back itself when it fails, and it is left alone too.
+StopOutcome settleUnfinished(const QList<UnfinishedFile> &files, const ExistedBefore &existedBefore,
+                             bool keptAside = false);
 
 // Removes the symbolic links, given relative to the destination, that cp would otherwise write through: each only if
 // it is still a link. Returns how many went.

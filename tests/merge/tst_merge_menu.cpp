@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QMenu>
 #include <QTest>
 
@@ -28,11 +29,12 @@ void TestMergeMenu::itemsFollowTheStandingOnes()
     for (const QAction *action : actions)
         names << action->objectName();
     // After the standing five, which keep their places.
-    QCOMPARE(names,
-             (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"), QStringLiteral("UntitledMenu3"),
-                          QStringLiteral("FileQuit"), QStringLiteral("AppleAbout"),
-                          QStringLiteral("FileMergeSeparator"), QStringLiteral("FileStopMerge"),
-                          QStringLiteral("FilePauseMerge"), QStringLiteral("FileExistingFiles")}));
+    QCOMPARE(names, (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"),
+                                 QStringLiteral("UntitledMenu3"), QStringLiteral("FileQuit"),
+                                 QStringLiteral("AppleAbout"), QStringLiteral("FileMergeSeparator"),
+                                 QStringLiteral("FileStopMerge"), QStringLiteral("FilePauseMerge"),
+                                 QStringLiteral("FileUndoMerge"), QStringLiteral("FileDiscardKept"),
+                                 QStringLiteral("FileKeepReplaced"), QStringLiteral("FileExistingFiles")}));
     QVERIFY(actions.at(5)->isSeparator());
     QCOMPARE(actions.at(6), items->stopItem());
     QCOMPARE(actions.at(6)->text(), QStringLiteral("Stop Merge"));
@@ -40,8 +42,18 @@ void TestMergeMenu::itemsFollowTheStandingOnes()
     QCOMPARE(actions.at(7), items->pauseItem());
     QCOMPARE(actions.at(7)->text(), QStringLiteral("Pause Merge"));
     QVERIFY(!actions.at(7)->isEnabled());
-    QCOMPARE(actions.at(8)->text(), QStringLiteral("Existing Files"));
-    QVERIFY(menu.menus().contains(actions.at(8)->menu()));
+    // Undo and its kind wait for a merge that kept files; keeping is off until chosen.
+    QCOMPARE(actions.at(8), items->undoItem());
+    QCOMPARE(actions.at(8)->text(), QStringLiteral("Undo Merge"));
+    QCOMPARE(actions.at(8)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QVERIFY(!actions.at(8)->isEnabled());
+    QCOMPARE(actions.at(9), items->discardItem());
+    QVERIFY(!actions.at(9)->isEnabled());
+    QCOMPARE(actions.at(10), items->keepItem());
+    QCOMPARE(actions.at(10)->text(), QStringLiteral("Keep Replaced Files"));
+    QVERIFY(actions.at(10)->isCheckable() && !actions.at(10)->isChecked());
+    QCOMPARE(actions.at(11)->text(), QStringLiteral("Existing Files"));
+    QVERIFY(menu.menus().contains(actions.at(11)->menu()));
 }
 
 void TestMergeMenu::existingFilesIsOneChoiceKeptByTheMenu()

@@ -61,7 +61,7 @@ bool setModified(const QByteArray &path, time_t seconds)
 MergeScan scan(const QByteArray &source, const QByteArray &destination, ExistingFiles rule = ExistingFiles::Replace)
 {
     const std::atomic_bool stop{false};
-    return scanMerge(source, destination, rule, stop);
+    return scanMerge(source, destination, rule, false, stop);
 }
 
 bool writeFileAt(int folder, const QByteArray &name)
@@ -454,7 +454,7 @@ void TestMergeScan::folderMovedWhileCounting()
     const int before = openDescriptors();
     // The first partial count comes some ninety levels down, past the folder to move.
     const MergeScan counted =
-        scanMerge(path("source"), path("destination"), ExistingFiles::Replace, stop, [&](const MergeScan &) {
+        scanMerge(path("source"), path("destination"), ExistingFiles::Replace, false, stop, [&](const MergeScan &) {
             if (!renamed)
                 renamed = std::rename(movedFolder.constData(), path("source/moved").constData()) == 0;
         });
@@ -912,7 +912,7 @@ void TestMergeScan::stopsWhenAsked()
     std::atomic_bool stop{before};
     int partials = 0;
     const MergeScan counted =
-        scanMerge(path("source"), path("destination"), ExistingFiles::Replace, stop, [&](const MergeScan &) {
+        scanMerge(path("source"), path("destination"), ExistingFiles::Replace, false, stop, [&](const MergeScan &) {
             ++partials;
             stop = true;
         });

@@ -1,5 +1,5 @@
 // Runs one merge of SOURCE into DESTINATION without a window and prints the copy's process group, then waits for
-// the merge to end: a program for tests to end from outside while it copies.
+// the merge to end: a program for tests to end from outside while it copies. With --keep, replaced files are kept.
 #include "merge/merge_run.h"
 
 #include <QCoreApplication>
@@ -9,7 +9,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 3)
+    const bool keep = argc == 4 && QByteArray(argv[1]) == "--keep";
+    if (argc != 3 + int(keep))
         return 2;
     MergeRun run;
     // Once cp has started, which is once the scan has counted everything.
@@ -24,7 +25,7 @@ int main(int argc, char **argv)
         if (state == MergeRun::State::Ended)
             QCoreApplication::exit(run.outcome().succeeded() ? 0 : 1);
     });
-    if (!run.prepare(argv[1], argv[2], ExistingFiles::Replace))
+    if (!run.prepare(argv[argc - 2], argv[argc - 1], ExistingFiles::Replace, keep))
         return 1;
     run.start();
     return app.exec();

@@ -1,0 +1,382 @@
+#include "merge/logic/kept_record.h"
+#include "merge/logic/merge_scan.h"
+#include "merge/main_window.h"
+#include "merge/merge_menu.h"
+#include "merge/merge_run.h"
+#include "merge/undo_merge.h"
+#include "support/large_file.h"
+#include "support/merge_fixture.h"
+#include "support/modal_answer.h"
+#include "support/private_mount.h"
+#include "support/raw_files.h"
+#include "support/scoped_environment.h"
+#include "support/tree_snapshot.h"
+
+#include <QAction>
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+// Keeping replaced files and taking a merge back, on real folders: the destination after Undo must equal, entry for
+// entry, what it was before the merge, times of folders included.
+namespace {
+
+using Tree = QMap<QByteArray, QByteArray>;
+
+// A fixture's folders, written as "path=content" for a file, "path/" for a folder, "path->target" for a link.
+void build(const QByteArray &root, const QList<QByteArray> &entries)
+{
+    makeFolder(root);
+    for (const QByteArray &entry : entries) {
+        if (entry.endsWith('/')) {
+            makeFolder(root + '/' + entry.chopped(1));
+        } else if (const qsizetype arrow = entry.indexOf("->"); arrow > 0) {
+            ::symlink(entry.mid(arrow + 2).constData(), (root + '/' + entry.left(arrow)).constData());
+        } else {
+            const qsizetype equals = entry.indexOf('=');
+            writeFile(root + '/' + entry.left(equals), entry.mid(equals + 1));
+        }
+    }
+}
+
+void setModified(const QByteArray &path, time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+QStringList errorLines(const MergeOutcome &outcome)
+{
+    QStringList lines;
+    for (qsizetype index = 0; outcome.errors && index < outcome.errors->lineCount(); ++index)
+        lines << outcome.errors->line(index);
+    return lines;
+}
+
+// The entries that differ, each with what it was and what it is, for a failure's message.
+QByteArray differences(const Tree &before, const Tree &after)
+{
+    QByteArray said;
+    QSet<QByteArray> names(before.keyBegin(), before.keyEnd());
+    for (auto name = after.keyBegin(); name != after.keyEnd(); ++name)
+        names.insert(*name);
+    for (const QByteArray &name : std::as_const(names)) {
+        if (before.value(name) != after.value(name))
+            said += "\"" + name + "\": " + before.value(name, "<none>").left(40) + " -> " +
+                    after.value(name, "<none>").left(40) + '\n';
+    }
+    return said;
+}
+
+int keptFilesIn(const QByteArray &folder)
+{
+    return QDir(QFile::decodeName(folder)).entryList({QStringLiteral("*.~*~")}, QDir::Files | QDir::System).size();
+}
+
+} // namespace
+
+class TestUndoMerge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void undoPutsBackEverything_data();
+    void undoPutsBackEverything();
+    void changedAfterMergeSurvives();
+    void stopPutsBackTheFileBeingWritten();
+    void fullDiskFailureIsUndone();
+    void discardRemovesKeptFiles();
+    void nextMergeAndQuitRemoveKeptFiles();
+    void abnormalEndIsOfferedAtNextStart();
+    void keptFilesCountAsUsedSpace();
+
+private:
+    // A merge with Keep Replaced Files on; true when it ended as expected.
+    bool keepingMerge(MergeFixture &fixture, const QByteArray &source, const QByteArray &destination,
+                      ExistingFiles rule = ExistingFiles::Replace);
+    bool undo(MergeFixture &fixture);
+    QString m_mountRefusal;
+    std::unique_ptr<QTemporaryDir> m_state;
+    std::unique_ptr<ScopedEnvironment> m_stateHome;
+};
+
+void TestUndoMerge::initTestCase()
+{
+    // Before any thread exists, so that the copy's worker threads see the mounts too.
+    m_mountRefusal = enterPrivateMounts();
+}
+
+void TestUndoMerge::init()
+{
+    // Every test has a state folder of its own: a record left behind must not reach the next.
+    m_stateHome.reset();
+    m_state = std::make_unique<QTemporaryDir>();
+    m_stateHome = std::make_unique<ScopedEnvironment>("XDG_STATE_HOME", QFile::encodeName(m_state->path()));
+}
+
+bool TestUndoMerge::keepingMerge(MergeFixture &fixture, const QByteArray &source, const QByteArray &destination,
+                                 ExistingFiles rule)
+{
+    fixture.items()->keepItem()->setChecked(true);
+    fixture.items()->ruleItem(rule)->setChecked(true);
+    return fixture.takeFolders(source, destination) && fixture.merge() && fixture.waitForEnd(60000) &&
+           fixture.run()->hasKeptFiles();
+}
+
+bool TestUndoMerge::undo(MergeFixture &fixture)
+{
+    QAction *undoItem = fixture.items()->undoItem();
+    if (!undoItem->isEnabled())
+        return false;
+    fixture.expectAnotherEnd();
+    undoItem->trigger();
+    return fixture.run()->state() == MergeRun::State::Undoing && fixture.waitForEnd() &&
+           !fixture.run()->hasKeptFiles() && !undoItem->isEnabled();
+}
+
+void TestUndoMerge::undoPutsBackEverything_data()
+{
+    QTest::addColumn<QList<QByteArray>>("source");
+    QTest::addColumn<QList<QByteArray>>("destination");
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<bool>("succeeds");
+
+    const auto replace = ExistingFiles::Replace;
+    QTest::newRow("new files and nested folders")
+        << QList<QByteArray>{"a=new", "old/b=new", "new/deeper/c=new", "new/.hidden=new", "new/link->a"}
+        << QList<QByteArray>{"old/", "old/stays=old", "other=old"} << replace << true;
+    QTest::newRow("replaced files") << QList<QByteArray>{"a=new", "old/b=new", "old/c=new"}
+                                    << QList<QByteArray>{"a=old", "old/b=old", "old/keep=old"} << replace << true;
+    // cp's own numbering goes past names that a person kept that way before.
+    QTest::newRow("earlier kept names") << QList<QByteArray>{"a=new"}
+                                        << QList<QByteArray>{"a=old", "a.~1~=mine", "a.~7~=mine too"} << replace
+                                        << true;
+    QTest::newRow("replace older") << QList<QByteArray>{"newer=new", "older=new", "fresh=new"}
+                                   << QList<QByteArray>{"newer=old", "older=old"} << ExistingFiles::ReplaceOlder
+                                   << true;
+    QTest::newRow("keep existing") << QList<QByteArray>{"a=new", "b=new"} << QList<QByteArray>{"a=old"}
+                                   << ExistingFiles::Keep << true;
+    QTest::newRow("folder and file clash")
+        << QList<QByteArray>{"x/", "x/f=new", "y=new", "z=new", "w/", "w/v=new"}
+        << QList<QByteArray>{"x=old", "y/", "y/inside=old", "w/"} << replace << false;
+    // The link leads out of the destination: kept, it is renamed away rather than written through.
+    QTest::newRow("link where a file lands")
+        << QList<QByteArray>{"l=new", "m=new"} << QList<QByteArray>{"l->../outside/f", "m->nowhere"} << replace << true;
+    QTest::newRow("hostile names") << QList<QByteArray>{"new\nline=new", "it's \"q\"=new", "-dash=new",
+                                                        "\xff\xfe=new",  "sp ace/-x=new",  "$(date)=new"}
+                                   << QList<QByteArray>{"new\nline=old", "it's \"q\"=old", "-dash=old", "\xff\xfe=old",
+                                                        "sp ace/"}
+                                   << replace << true;
+}
+
+void TestUndoMerge::undoPutsBackEverything()
+{
+    QFETCH(QList<QByteArray>, source);
+    QFETCH(QList<QByteArray>, destination);
+    QFETCH(ExistingFiles, rule);
+    QFETCH(bool, succeeds);
+    MergeFixture fixture;
+    const QByteArray from = fixture.path("source");
+    const QByteArray into = fixture.path("destination");
+    build(from, source);
+    build(into, destination);
+    build(fixture.path("outside"), {"f=outside"});
+    ageTree(into);
+    // Older than the destination's, for cp -u to leave.
+    setModified(from + "/older", 900000000);
+    const Tree before = treeSnapshot(into);
+
+    QVERIFY(keepingMerge(fixture, from, into, rule));
+    QCOMPARE(fixture.succeeded(), succeeds);
+    QVERIFY(treeSnapshot(into) != before);
+    QCOMPARE(readFile(fixture.path("outside/f")), QByteArray("outside"));
+
+    QVERIFY(undo(fixture));
+    QVERIFY2(fixture.succeeded(), qPrintable(errorLines(fixture.run()->outcome()).join(QLatin1Char('\n'))));
+    QVERIFY(fixture.status().startsWith(QLatin1String("Merge undone.")));
+    QVERIFY2(treeSnapshot(into) == before, differences(before, treeSnapshot(into)).constData());
+    QVERIFY(KeptRecord::abandoned().isEmpty());
+    QVERIFY(QDir(KeptRecord::folder()).entryList(QDir::Files).isEmpty());
+}
+
+void TestUndoMerge::changedAfterMergeSurvives()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"new", "replaced", "untouched"});
+    const QByteArray into = fixture.path("destination");
+    build(into, {"replaced=old", "gone=old"});
+    QVERIFY(keepingMerge(fixture, from, into));
+    QVERIFY(fixture.succeeded());
+    // After the merge, the person goes on working: these are theirs now.
+    writeFile(into + "/new", "edited");
+    writeFile(into + "/replaced", "edited too");
+    ::mkdir((into + "/folder of mine").constData(), 0755);
+
+    QVERIFY(undo(fixture));
+    QVERIFY(!fixture.succeeded());
+    QCOMPARE(readFile(into + "/new"), QByteArray("edited"));
+    QCOMPARE(readFile(into + "/replaced"), QByteArray("edited too"));
+    QCOMPARE(readFile(into + "/replaced.~1~"), QByteArray("old"));
+    QVERIFY(!pathExists(into + "/untouched"));
+    QVERIFY(pathExists(into + "/folder of mine"));
+    const QString lines = errorLines(fixture.run()->outcome()).join(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QLatin1String("/new")) && lines.contains(QLatin1String("/replaced")), qPrintable(lines));
+    QCOMPARE(errorLines(fixture.run()->outcome()).size(), 2);
+}
+
+void TestUndoMerge::stopPutsBackTheFileBeingWritten()
+{
+    LargeFile large;
+    QVERIFY(large.make());
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"a"});
+    QVERIFY(large.linkInto(from));
+    const QByteArray into = fixture.path("destination");
+    build(into, {"zz-large=the original", "a=old"});
+    ageTree(into);
+    const Tree before = treeSnapshot(into);
+    fixture.items()->keepItem()->setChecked(true);
+    QVERIFY(fixture.takeFolders(from, into));
+    QVERIFY(fixture.merge());
+    // cp is writing the new file, the original renamed away.
+    QVERIFY(QTest::qWaitFor([&] { return fileSize(into + "/zz-large") > 4096; }, 60000));
+    fixture.run()->stop();
+    QVERIFY(fixture.waitForEnd());
+    QCOMPARE(fixture.run()->outcome().ending, MergeOutcome::Ending::Stopped);
+    QVERIFY(fixture.run()->outcome().endedCleanly());
+    QCOMPARE(readFile(into + "/zz-large"), QByteArray("the original"));
+    QVERIFY(!pathExists(into + "/zz-large.~1~"));
+
+    QVERIFY(undo(fixture));
+    QVERIFY2(treeSnapshot(into) == before, differences(before, treeSnapshot(into)).constData());
+}
+
+void TestUndoMerge::fullDiskFailureIsUndone()
+{
+    if (!m_mountRefusal.isEmpty())
+        QSKIP(qPrintable(m_mountRefusal));
+    MergeFixture fixture;
+    const QByteArray from = fixture.path("source");
+    build(from, {"a-small=new", "b-grows=" + QByteArray(700 * 1024, 'n'), "c-never=new"});
+    const QByteArray into = fixture.path("destination");
+    makeFolder(into);
+    const ScopedMount small("none", into, "tmpfs", 0, "size=512k");
+    QVERIFY2(small.error().isEmpty(), qPrintable(small.error()));
+    build(into, {"a-small=old", "b-grows=" + QByteArray(100 * 1024, 'o')});
+    ageTree(into);
+    const Tree before = treeSnapshot(into);
+
+    QVERIFY(keepingMerge(fixture, from, into));
+    QVERIFY(!fixture.succeeded());
+    // The file cp could not finish is gone, and the one it replaced is back at once.
+    QCOMPARE(readFile(into + "/b-grows"), QByteArray(100 * 1024, 'o'));
+    QVERIFY(undo(fixture));
+    QVERIFY2(treeSnapshot(into) == before, differences(before, treeSnapshot(into)).constData());
+}
+
+void TestUndoMerge::discardRemovesKeptFiles()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"a", "b"});
+    const QByteArray into = fixture.path("destination");
+    build(into, {"a=old", "b=old", "b.~1~=mine"});
+    QVERIFY(keepingMerge(fixture, from, into));
+    QCOMPARE(keptFilesIn(into), 3);
+
+    fixture.expectAnotherEnd();
+    fixture.items()->discardItem()->trigger();
+    QVERIFY(fixture.waitForEnd());
+    QVERIFY(fixture.succeeded());
+    QVERIFY(!fixture.run()->hasKeptFiles());
+    QVERIFY(!fixture.items()->undoItem()->isEnabled());
+    // Only the merge's own: a name of the same form that was there before stays.
+    QCOMPARE(keptFilesIn(into), 1);
+    QCOMPARE(readFile(into + "/b.~1~"), QByteArray("mine"));
+    QCOMPARE(readFile(into + "/a"), QByteArray("a"));
+    QVERIFY(QDir(KeptRecord::folder()).entryList(QDir::Files).isEmpty());
+}
+
+void TestUndoMerge::nextMergeAndQuitRemoveKeptFiles()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"a"});
+    const QByteArray into = fixture.path("destination");
+    build(into, {"a=old"});
+    QVERIFY(keepingMerge(fixture, from, into));
+    QVERIFY(pathExists(into + "/a.~1~"));
+
+    // The next merge keeps its own: the first one's kept file went before cp ran, so the numbering starts again.
+    writeFile(from + "/a", "newer");
+    QVERIFY(keepingMerge(fixture, from, into));
+    QStringList kept = QDir(QFile::decodeName(into)).entryList({QStringLiteral("*.~*~")}, QDir::Files);
+    QCOMPARE(kept, QStringList{QStringLiteral("a.~1~")});
+    QCOMPARE(readFile(into + "/a.~1~"), QByteArray("a"));
+    QCOMPARE(QDir(KeptRecord::folder()).entryList(QDir::Files).size(), 1);
+
+    // Quitting takes them.
+    delete fixture.window();
+    QCOMPARE(keptFilesIn(into), 0);
+    QCOMPARE(readFile(into + "/a"), QByteArray("newer"));
+    QVERIFY(QDir(KeptRecord::folder()).entryList(QDir::Files).isEmpty());
+}
+
+void TestUndoMerge::abnormalEndIsOfferedAtNextStart()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.path("source");
+    build(from, {"a=a", "b=b", "sub/", "sub/c=sub/c"});
+    const QByteArray into = fixture.path("destination");
+    build(into, {"a=old", "sub/", "sub/c=old"});
+    ageTree(into);
+    const Tree before = treeSnapshot(into);
+
+    // cp has copied everything and still runs when the program is killed.
+    fixture.useGatedCp(true);
+    QProcess merge;
+    merge.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/varrel_merge_runner"));
+    merge.setArguments({QStringLiteral("--keep"), QFile::decodeName(from), QFile::decodeName(into)});
+    merge.start();
+    QVERIFY(merge.waitForReadyRead(30000));
+    QVERIFY(QTest::qWaitFor([&] { return pathExists(into + "/sub/c.~1~") && pathExists(into + "/b"); }, 30000));
+    ::kill(pid_t(merge.processId()), SIGKILL);
+    QVERIFY(merge.waitForFinished(10000));
+    fixture.openGate();
+    QCOMPARE(readFile(into + "/sub/c"), QByteArray("sub/c"));
+    QCOMPARE(KeptRecord::abandoned().size(), 1);
+
+    const ModalAnswer undoIt(QStringLiteral("PushButton3_1"));
+    fixture.expectAnotherEnd();
+    fixture.window()->offerAbandonedMerge();
+    QVERIFY(undoIt.answered());
+    QVERIFY(fixture.waitForEnd());
+    QVERIFY2(fixture.succeeded(), qPrintable(errorLines(fixture.run()->outcome()).join(QLatin1Char('\n'))));
+    QVERIFY2(treeSnapshot(into) == before, differences(before, treeSnapshot(into)).constData());
+    QVERIFY(KeptRecord::abandoned().isEmpty());
+    QVERIFY(QDir(KeptRecord::folder()).entryList(QDir::Files).isEmpty());
+}
+
+void TestUndoMerge::keptFilesCountAsUsedSpace()
+{
+    QTemporaryDir root;
+    const QByteArray from = QFile::encodeName(root.filePath(QStringLiteral("source")));
+    const QByteArray into = QFile::encodeName(root.filePath(QStringLiteral("destination")));
+    build(from, {"a=" + QByteArray(64 * 1024, 'n')});
+    build(into, {"a=" + QByteArray(64 * 1024, 'o')});
+    const std::atomic_bool stop = false;
+    const MergeScan freed = scanMerge(from, into, ExistingFiles::Replace, false, stop);
+    const MergeScan kept = scanMerge(from, into, ExistingFiles::Replace, true, stop);
+    QCOMPARE(kept.replaced, 1);
+    QCOMPARE(kept.spaceNeeded - freed.spaceNeeded, 64 * 1024);
+    QVERIFY(UndoMerge::question(true, false).contains(QLatin1String("can be undone")));
+    QVERIFY(UndoMerge::question(false, true).contains(QLatin1String("previous merge will be removed")));
+}
+
+QTEST_MAIN(TestUndoMerge)
+#include "tst_undo_merge.moc"
