@@ -5,6 +5,8 @@
 //   varrel_bench_merge --bare-find SOURCE DESTINATION   the same with find, for sources too large for one cp
 //   varrel_bench_merge --stop MS SOURCE DESTINATION   a merge stopped MS milliseconds after it started: the time
 //                                                     from the Stop answer until the last cp has ended
+//   varrel_bench_merge --keep SOURCE DESTINATION   a merge with Keep Replaced Files, then its Undo, timed apart
+//   varrel_bench_merge --bare-backup SOURCE DESTINATION   the plain shell copy keeping what it replaces
 //   varrel_bench_merge --generate LAYOUT FILES BYTES ROOT   a tree to copy (layouts: see tree_maker.h)
 
 #include "bench/tree_maker.h"
@@ -166,7 +168,7 @@ QAbstractButton *takeBothFolders(Window1 &window, const QByteArray &source, cons
     return merge;
 }
 
-int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &destination)
+int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &destination, bool keep = false)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -181,6 +183,7 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
     QAbstractButton *merge = takeBothFolders(window, source, destination);
     if (!merge)
         return 2;
+    MergeMenu::of(&menu)->keepItem()->setChecked(keep);
 
     QElapsedTimer clock;
     qint64 scanNs = 0;
@@ -190,14 +193,30 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
     double cpuSeconds = 0;
     bool succeeded = false;
     QEventLoop loop;
+    qint64 undoNs = -1;
+    bool undone = false;
     QObject::connect(window.run(), &MergeRun::stateChanged, &loop, [&](MergeRun::State state) {
         if (state != MergeRun::State::Ended)
             return;
+        if (elapsedNs > 0) {
+            undoNs = clock.nsecsElapsed();
+            undone = window.run()->outcome().succeeded();
+            loop.quit();
+            return;
+        }
         elapsedNs = clock.nsecsElapsed();
         cpuSeconds = ownCpuSeconds() - cpuAtStart;
         probe.stop();
         succeeded = window.run()->outcome().succeeded();
-        loop.quit();
+        if (!keep) {
+            loop.quit();
+            return;
+        }
+        // From the menu's Undo to the undo's end.
+        QTimer::singleShot(0, &window, [&] {
+            clock.start();
+            MergeMenu::of(&menu)->undoItem()->trigger();
+        });
     });
     // Start is answered once the summary is complete, as a person who reads it would.
     confirmWhenAsked(
@@ -217,10 +236,13 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
 
     const qint64 peakKb = peakResidentKb();
     std::printf("mode=merge ok=%d seconds=%.6f cpu_seconds=%.3f late_median_ms=%.3f late_p99_ms=%.3f "
-                "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld scan_seconds=%.6f\n",
+                "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld scan_seconds=%.6f",
                 int(succeeded), double(elapsedNs) / 1e9, cpuSeconds, probe.percentileMs(0.5), probe.percentileMs(0.99),
                 probe.maxMs(), probe.ticks(), idleKb, peakKb, peakKb - idleKb, double(scanNs) / 1e9);
-    return succeeded ? 0 : 1;
+    if (keep)
+        std::printf(" undo_ok=%d undo_seconds=%.6f", int(undone), double(undoNs) / 1e9);
+    std::printf("\n");
+    return succeeded && (!keep || undone) ? 0 : 1;
 }
 
 // A merge stopped after a while through File > Stop Merge, answered Stop: the time from that answer until the merge
@@ -319,7 +341,7 @@ int generate(char **argv)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: varrel_bench_merge [--bare|--bare-find] SOURCE DESTINATION\n"
+    std::fprintf(stderr, "usage: varrel_bench_merge [--bare|--bare-find|--bare-backup|--keep] SOURCE DESTINATION\n"
                          "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
                          "       varrel_bench_merge --generate flat|folders|nested|names|camera FILES BYTES ROOT\n");
     return 2;
@@ -336,6 +358,10 @@ int main(int argc, char **argv)
     if (argc == 4 && std::strcmp(argv[1], "--bare-find") == 0)
         return runBare(R"(find "$1" -mindepth 1 -maxdepth 1 ! -name '.*' -exec cp -R -v -t "$2" -- {} +)", argv[2],
                        argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--bare-backup") == 0)
+        return runBare(R"(cp -R -v --backup=numbered -- "$1"/* "$2")", argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--keep") == 0)
+        return runMerge(argc, argv, argv[2], argv[3], true);
     if (argc == 5 && std::strcmp(argv[1], "--stop") == 0)
         return runStop(argc, argv, QByteArray(argv[2]).toInt(), argv[3], argv[4]);
     if (argc == 3 && argv[1][0] != '-')
