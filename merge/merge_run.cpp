@@ -150,7 +150,7 @@ void MergeRun::launchCopy()
     if (m_keepReplaced && !m_record.create(m_source, m_destination, counted.keptEntries)) {
         settle(failed(tr("Merge not started: the record that lets it be undone could not be written in %1. Nothing "
                          "was copied.")
-                          .arg(KeptRecord::folder())));
+                          .arg(KeptRecord::stateFolder())));
         return;
     }
     removeLinks(m_destination, counted.linksToRemove);

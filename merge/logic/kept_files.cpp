@@ -1,6 +1,6 @@
 #include "merge/logic/kept_files.h"
 
-#include "merge/logic/merge_scan.h"
+#include "merge/logic/file_identity.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -101,14 +101,14 @@ class KeptFinder
 {
 public:
     // The kept file beside path that was the entry with this identity; empty when there is none.
-    QByteArray find(const QByteArray &path, quint64 identity)
+    QByteArray keptFileOf(const QByteArray &path, quint64 identity)
     {
         const qsizetype slash = path.lastIndexOf('/');
         const QByteArray folder = slash <= 0 ? QByteArray("/") : path.left(slash);
         const QByteArray prefix = path.mid(slash + 1) + ".~";
         auto found = m_folders.find(folder);
         if (found == m_folders.end())
-            found = m_folders.insert(folder, read(folder));
+            found = m_folders.insert(folder, keptIn(folder));
         QList<QByteArray> &names = (*found)[identity];
         const auto name = std::find_if(names.begin(), names.end(),
                                        [&prefix](const QByteArray &candidate) { return candidate.startsWith(prefix); });
@@ -120,7 +120,7 @@ public:
     }
 
 private:
-    static QHash<quint64, QList<QByteArray>> read(const QByteArray &folder)
+    static QHash<quint64, QList<QByteArray>> keptIn(const QByteArray &folder)
     {
         QHash<quint64, QList<QByteArray>> kept;
         DIR *dir = ::opendir(folder.constData());
@@ -145,7 +145,7 @@ class Undo
 public:
     Undo(const QByteArray &destination, const timespec &ended) : m_destination(destination), m_ended(ended) {}
 
-    UndoReport run(const QList<Entry> &entries)
+    UndoReport undoAll(const QList<Entry> &entries)
     {
         // Folders changed after the merge keep the times they have now; the undo's own changes come later.
         QList<const Entry *> folders;
@@ -162,7 +162,7 @@ public:
         // Backwards: what a folder holds goes before the folder.
         for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
             if (entry->kind == 'N')
-                remove(*entry);
+                removeMade(*entry);
         }
         for (const Entry *folder : std::as_const(folders)) {
             const QByteArray path = joined(m_destination, folder->path);
@@ -181,7 +181,7 @@ private:
         // cp never came to it, or left it as the rule says.
         if (exists && fileIdentity(now.st_dev, now.st_ino) == entry.identity)
             return;
-        const QByteArray kept = m_finder.find(path, entry.identity);
+        const QByteArray kept = m_finder.keptFileOf(path, entry.identity);
         if (kept.isEmpty())
             return;
         if (exists && (S_ISDIR(now.st_mode) || isAfter(now.st_ctim, m_ended))) {
@@ -195,7 +195,7 @@ private:
             problem(KeptFiles::tr("Its kept file could not be put back (%2): %1"), path);
     }
 
-    void remove(const Entry &entry)
+    void removeMade(const Entry &entry)
     {
         const QByteArray path = joined(m_destination, entry.path);
         struct stat now;
@@ -255,7 +255,7 @@ void KeptEntries::addFolder(QByteArray &entries, const struct stat &folder, cons
 UndoReport undoMerge(const QByteArray &destination, const QByteArray &entries, const timespec &ended)
 {
     Undo undo(destination, ended);
-    return undo.run(parsedEntries(entries));
+    return undo.undoAll(parsedEntries(entries));
 }
 
 qint64 discardKept(const QByteArray &destination, const QByteArray &entries, QStringList *problems)
@@ -265,7 +265,7 @@ qint64 discardKept(const QByteArray &destination, const QByteArray &entries, QSt
     for (const Entry &entry : parsedEntries(entries)) {
         if (entry.kind != 'R')
             continue;
-        const QByteArray kept = finder.find(joined(destination, entry.path), entry.identity);
+        const QByteArray kept = finder.keptFileOf(joined(destination, entry.path), entry.identity);
         if (kept.isEmpty())
             continue;
         if (::unlink(kept.constData()) == 0)

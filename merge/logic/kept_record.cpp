@@ -49,7 +49,7 @@ KeptRecord::~KeptRecord()
     close();
 }
 
-QString KeptRecord::folder()
+QString KeptRecord::stateFolder()
 {
     const QString state = qEnvironmentVariable("XDG_STATE_HOME");
     const QString base = QDir::isAbsolutePath(state) ? state : QDir::homePath() + QStringLiteral("/.local/state");
@@ -59,7 +59,7 @@ QString KeptRecord::folder()
 QStringList KeptRecord::abandoned()
 {
     QStringList found;
-    const QDir records(folder());
+    const QDir records(stateFolder());
     for (const QString &name : records.entryList({QStringLiteral("merge-*.record")}, QDir::Files, QDir::Time)) {
         const QString path = records.filePath(name);
         if (const int fd = openLocked(path, O_RDONLY); fd >= 0) {
@@ -73,9 +73,9 @@ QStringList KeptRecord::abandoned()
 bool KeptRecord::create(const QByteArray &source, const QByteArray &destination, const QByteArray &entries)
 {
     close();
-    if (!QDir().mkpath(folder()))
+    if (!QDir().mkpath(stateFolder()))
         return false;
-    QByteArray path = QFile::encodeName(folder() + QStringLiteral("/merge-XXXXXX.record"));
+    QByteArray path = QFile::encodeName(stateFolder() + QStringLiteral("/merge-XXXXXX.record"));
     const int fd = ::mkostemps(path.data(), 7, O_CLOEXEC);
     if (fd < 0)
         return false;

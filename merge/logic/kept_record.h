@@ -18,7 +18,7 @@ public:
     KeptRecord(const KeptRecord &) = delete;
     KeptRecord &operator=(const KeptRecord &) = delete;
 
-    static QString folder();
+    static QString stateFolder();
     // Records in the folder that no running program holds.
     static QStringList abandoned();
 

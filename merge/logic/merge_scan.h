@@ -1,16 +1,13 @@
 #pragma once
 
 #include "merge/logic/existing_files.h"
+#include "merge/logic/file_identity.h"
 
 #include <QByteArray>
 #include <QList>
 #include <atomic>
 #include <functional>
 #include <sys/types.h>
-
-// One number for a file's device and inode, as replacedFiles holds them. Distinct inodes of one device never share
-// it; pairs from different devices practically never do.
-quint64 fileIdentity(dev_t device, ino_t inode);
 
 // What a merge will do, in counts.
 struct MergeScan

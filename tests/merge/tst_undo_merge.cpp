@@ -203,7 +203,7 @@ void TestUndoMerge::undoPutsBackEverything()
     QVERIFY(fixture.status().startsWith(QLatin1String("Merge undone.")));
     QVERIFY2(treeSnapshot(into) == before, differences(before, treeSnapshot(into)).constData());
     QVERIFY(KeptRecord::abandoned().isEmpty());
-    QVERIFY(QDir(KeptRecord::folder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(KeptRecord::stateFolder()).entryList(QDir::Files).isEmpty());
 }
 
 void TestUndoMerge::changedAfterMergeSurvives()
@@ -300,7 +300,7 @@ void TestUndoMerge::discardRemovesKeptFiles()
     QCOMPARE(keptFilesIn(into), 1);
     QCOMPARE(readFile(into + "/b.~1~"), QByteArray("mine"));
     QCOMPARE(readFile(into + "/a"), QByteArray("a"));
-    QVERIFY(QDir(KeptRecord::folder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(KeptRecord::stateFolder()).entryList(QDir::Files).isEmpty());
 }
 
 void TestUndoMerge::nextMergeAndQuitRemoveKeptFiles()
@@ -318,13 +318,13 @@ void TestUndoMerge::nextMergeAndQuitRemoveKeptFiles()
     QStringList kept = QDir(QFile::decodeName(into)).entryList({QStringLiteral("*.~*~")}, QDir::Files);
     QCOMPARE(kept, QStringList{QStringLiteral("a.~1~")});
     QCOMPARE(readFile(into + "/a.~1~"), QByteArray("a"));
-    QCOMPARE(QDir(KeptRecord::folder()).entryList(QDir::Files).size(), 1);
+    QCOMPARE(QDir(KeptRecord::stateFolder()).entryList(QDir::Files).size(), 1);
 
     // Quitting takes them.
     delete fixture.window();
     QCOMPARE(keptFilesIn(into), 0);
     QCOMPARE(readFile(into + "/a"), QByteArray("newer"));
-    QVERIFY(QDir(KeptRecord::folder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(KeptRecord::stateFolder()).entryList(QDir::Files).isEmpty());
 }
 
 void TestUndoMerge::abnormalEndIsOfferedAtNextStart()
@@ -359,7 +359,7 @@ void TestUndoMerge::abnormalEndIsOfferedAtNextStart()
     QVERIFY2(fixture.succeeded(), qPrintable(errorLines(fixture.run()->outcome()).join(QLatin1Char('\n'))));
     QVERIFY2(treeSnapshot(into) == before, differences(before, treeSnapshot(into)).constData());
     QVERIFY(KeptRecord::abandoned().isEmpty());
-    QVERIFY(QDir(KeptRecord::folder()).entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(KeptRecord::stateFolder()).entryList(QDir::Files).isEmpty());
 }
 
 void TestUndoMerge::keptFilesCountAsUsedSpace()
