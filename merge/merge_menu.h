@@ -9,7 +9,8 @@ class QAction;
 class QActionGroup;
 
 // Merge's items in the File menu, after the standing ones: "FileStopMerge", "FilePauseMerge", and the submenu
-// "FileExistingFiles" whose radio items keep the rule for existing files for the run. One set for each menu.
+// "FileExistingFiles" whose radio items keep the rule for existing files for the run, then "FileCheckCopies" (kept for
+// the run) and "FileCopyAgain". One set for each menu.
 class MergeMenu : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,10 @@ public:
     static QString pauseItemText(bool paused);
     ExistingFiles rule() const;
     QAction *ruleItem(ExistingFiles rule) const;
+    // Checkable, off at first.
+    QAction *checkCopiesItem() const { return m_checkCopies; }
+    // Disabled until a check found copies to make again.
+    QAction *copyAgainItem() const { return m_copyAgain; }
 
 private:
     explicit MergeMenu(Menu *menu);
@@ -33,4 +38,6 @@ private:
     QAction *m_stop = nullptr;
     QAction *m_pause = nullptr;
     QActionGroup *m_rules = nullptr;
+    QAction *m_checkCopies = nullptr;
+    QAction *m_copyAgain = nullptr;
 };

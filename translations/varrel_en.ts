@@ -98,4 +98,35 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>CopyCheck</name>
+    <message numerus="yes">
+        <source>All %Ln copies match their source.</source>
+        <translation>
+            <numerusform>The copy matches its source.</numerusform>
+            <numerusform>All %Ln copies match their source.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln copies differ from their source.</source>
+        <translation>
+            <numerusform>%Ln copy differs from its source.</numerusform>
+            <numerusform>%Ln copies differ from their source.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln files could not be read for the check.</source>
+        <translation>
+            <numerusform>%Ln file could not be read for the check.</numerusform>
+            <numerusform>%Ln files could not be read for the check.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln files changed in the source during the merge.</source>
+        <translation>
+            <numerusform>%Ln file changed in the source during the merge.</numerusform>
+            <numerusform>%Ln files changed in the source during the merge.</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "merge/logic/copy_check.h"
 #include "merge/logic/error_log.h"
 #include "merge/logic/stop_report.h"
 
@@ -21,11 +22,17 @@ struct MergeOutcome
     QString failure; // the status line of a merge that failed or was stopped; empty after success
     std::shared_ptr<const ErrorLog> errors;
     std::optional<StopOutcome> stopped; // what a stop did, after a stop
+    // What the check of the copies found, when they were checked. Its problems are in failure and errors too; the
+    // ending stays the copy's.
+    std::optional<CopyCheckResult> check;
 
     bool succeeded() const { return ending == Ending::Succeeded; }
-    // Nothing was left unfinished: the merge succeeded, or a stop removed all it had begun.
+    // Nothing was left unfinished: the merge succeeded, or a stop removed all it had begun; and no copy was found
+    // faulty.
     bool endedCleanly() const
     {
+        if (check && (check->differing > 0 || check->unreadable > 0))
+            return false;
         return succeeded() || (stopped && stopped->damaged.isEmpty() && stopped->notRemoved.isEmpty());
     }
 };

@@ -32,7 +32,8 @@ void TestMergeMenu::itemsFollowTheStandingOnes()
              (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"), QStringLiteral("UntitledMenu3"),
                           QStringLiteral("FileQuit"), QStringLiteral("AppleAbout"),
                           QStringLiteral("FileMergeSeparator"), QStringLiteral("FileStopMerge"),
-                          QStringLiteral("FilePauseMerge"), QStringLiteral("FileExistingFiles")}));
+                          QStringLiteral("FilePauseMerge"), QStringLiteral("FileExistingFiles"),
+                          QStringLiteral("FileCheckCopies"), QStringLiteral("FileCopyAgain")}));
     QVERIFY(actions.at(5)->isSeparator());
     QCOMPARE(actions.at(6), items->stopItem());
     QCOMPARE(actions.at(6)->text(), QStringLiteral("Stop Merge"));
@@ -48,7 +49,12 @@ void TestMergeMenu::existingFilesIsOneChoiceKeptByTheMenu()
 {
     Menu menu;
     const MergeMenu *items = MergeMenu::of(&menu);
-    const QList<QAction *> rules = menu.fileMenu()->actions().constLast()->menu()->actions();
+    const QList<QAction *> entries = menu.fileMenu()->actions();
+    const auto submenu = std::find_if(entries.cbegin(), entries.cend(), [](const QAction *item) {
+        return item->objectName() == QLatin1String("FileExistingFiles");
+    });
+    QVERIFY(submenu != entries.cend());
+    const QList<QAction *> rules = (*submenu)->menu()->actions();
     QCOMPARE(rules,
              (QList<QAction *>{items->ruleItem(ExistingFiles::Replace), items->ruleItem(ExistingFiles::ReplaceOlder),
                                items->ruleItem(ExistingFiles::Keep)}));

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "merge/logic/copy_check.h"
+#include "merge/logic/progress_estimate.h"
+
+// The status line's sentences after a check, counts in the locale's way: "All 3,214 copies match their source.",
+// "2 copies differ from their source.", and what was changed, unreadable or left out.
+QString checkText(const CopyCheckResult &result);
+// The progress line while the copies are checked: files and bytes compared of the totals.
+QString checkProgressText(const ProgressFigures &figures);
