@@ -1,6 +1,7 @@
 #!/bin/sh
-# Times Varrel's merge against the bare shell copy on generated trees, and its launch against an empty Qt window
-# (bench/launch.sh), and writes and prints Markdown tables.
+# Times Varrel's merge against the bare shell copy on generated trees, the check of the copies against cmp
+# (bench/check_copies.sh), and its launch against an empty Qt window (bench/launch.sh), and writes and prints Markdown
+# tables.
 #   sh bench/run.sh BUILD_DIR            full run, a few GB in the temporary folder: writes bench/RESULTS.md
 #   sh bench/run.sh BUILD_DIR --launch   the launch alone: replaces its section of bench/RESULTS.md
 #   sh bench/run.sh BUILD_DIR --quick    tiny trees, one pair, one launch: writes BUILD_DIR/bench-RESULTS.md; checks
@@ -276,6 +277,8 @@ report() {
 }
 
 report >"$out"
+check_size=--full; [ "$shrink" -eq 1 ] || check_size=--quick
+echo >>"$out"; sh "$here/check_copies.sh" "$build" "$check_size" >>"$out"
 if local_build; then
     echo >>"$out"
     sh "$here/launch.sh" "$build" "$launch_rounds" >>"$out"
