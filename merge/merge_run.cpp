@@ -114,6 +114,8 @@ void MergeRun::copyAgain()
 {
     if (!mayCopyAgain())
         return;
+    // A question cancelled since has named folders of its own.
+    m_destination = m_checkedDestination;
     if (!m_lock.lock(m_destination)) {
         settle(failed(tr("Another merge is writing into this folder. Nothing was copied.")));
         return;
@@ -142,6 +144,7 @@ void MergeRun::copyEnded(const MergeOutcome &outcome)
     m_progressPoll.stop();
     m_processes = CopyProcesses();
     m_copyOutcome = outcome;
+    m_checkedDestination = m_destination;
     if (m_beforeCheck)
         m_beforeCheck();
     m_estimate = ProgressEstimate();

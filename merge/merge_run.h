@@ -116,6 +116,8 @@ private:
     // When the copy started: a source changed after it has changed during the merge.
     timespec m_copyStart{};
     MergeOutcome m_copyOutcome;
+    // The folder the latest check looked into, for Copy Again.
+    QByteArray m_checkedDestination;
     std::function<void()> m_beforeCheck;
     CopyChecker m_checker;
 };

@@ -246,11 +246,17 @@ void TestCopyCheck::unreadableCopyIsReported()
     QVERIFY(run.mayCopyAgain());
     if (folderInItsPlace)
         return;
+    // A question asked and cancelled in between names other folders; Copy Again still mends the checked ones.
+    const QByteArray elsewhere = folder("elsewhere");
+    QVERIFY(run.prepare(folder("other source"), elsewhere, ExistingFiles::Replace));
+    QVERIFY(!run.mayCopyAgain());
+    run.cancel();
     run.setBeforeCheck({});
     run.copyAgain();
     QVERIFY(waitForEnd(run));
     QVERIFY2(run.outcome().failure.isEmpty(), qPrintable(run.outcome().failure));
     QCOMPARE(readFile(copy), QByteArray("card"));
+    QCOMPARE(entryCount(elsewhere), 0);
 }
 
 void TestCopyCheck::sourceChangedDuringTheMergeIsNotAFault()
