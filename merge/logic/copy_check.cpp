@@ -145,12 +145,13 @@ ComparedCopy compareCopy(const QByteArray &source, const QByteArray &destination
     struct stat copyStatus
     {
     };
-    if (copy.fd() < 0 || ::fstat(copy.fd(), &copyStatus) != 0) {
+    if ((copy.fd() < 0 && errno != ELOOP) || (copy.fd() >= 0 && ::fstat(copy.fd(), &copyStatus) != 0)) {
         compared.verdict = CopyVerdict::DestinationUnreadable;
         compared.reason = systemReason(errno);
         return compared;
     }
-    if (!S_ISREG(copyStatus.st_mode)) {
+    // A link put in the copy's place is not followed: it leads to another file.
+    if (copy.fd() < 0 || !S_ISREG(copyStatus.st_mode)) {
         compared.verdict = CopyVerdict::DestinationUnreadable;
         compared.reason = CopyCheck::tr("no longer a file");
         return compared;

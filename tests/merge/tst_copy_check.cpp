@@ -219,20 +219,25 @@ void TestCopyCheck::alteredCopyIsFoundAndCopyAgainMendsIt()
 
 void TestCopyCheck::unreadableCopyIsReported_data()
 {
-    QTest::addColumn<bool>("folderInItsPlace");
-    QTest::newRow("removed") << false;
-    QTest::newRow("a folder in its place") << true;
+    QTest::addColumn<int>("replacement");
+    QTest::newRow("removed") << 0;
+    QTest::newRow("a folder in its place") << 1;
+    QTest::newRow("a link to the source in its place") << 2;
 }
 
 void TestCopyCheck::unreadableCopyIsReported()
 {
-    QFETCH(bool, folderInItsPlace);
+    QFETCH(int, replacement);
     const QByteArray source = folder("source");
     QVERIFY(writeFile(source + "/card", "card"));
     const QByteArray destination = folder("destination");
     const QByteArray copy = destination + "/card";
     MergeRun run;
-    run.setBeforeCheck([&] { QVERIFY(::unlink(copy.constData()) == 0 && (!folderInItsPlace || makeFolder(copy))); });
+    run.setBeforeCheck([&] {
+        QVERIFY(::unlink(copy.constData()) == 0);
+        QVERIFY(replacement != 1 || makeFolder(copy));
+        QVERIFY(replacement != 2 || ::symlink((source + "/card").constData(), copy.constData()) == 0);
+    });
     QVERIFY(merge(run, source, destination));
     QVERIFY(run.outcome().check);
     QCOMPARE(run.outcome().check->unreadable, 1);
@@ -240,11 +245,12 @@ void TestCopyCheck::unreadableCopyIsReported()
     const QStringList lines = errorLines(run.outcome());
     QCOMPARE(lines.size(), 1);
     const QString reason =
-        folderInItsPlace ? QStringLiteral("no longer a file") : QStringLiteral("No such file or directory");
+        replacement == 0 ? QStringLiteral("No such file or directory") : QStringLiteral("no longer a file");
     QCOMPARE(lines.first(),
              QStringLiteral("Could not be read for the check (%1): %2").arg(reason, QFile::decodeName(copy)));
     QVERIFY(run.mayCopyAgain());
-    if (folderInItsPlace)
+    // cp refuses to put a file where a folder is.
+    if (replacement == 1)
         return;
     // A question asked and cancelled in between names other folders; Copy Again still mends the checked ones.
     const QByteArray elsewhere = folder("elsewhere");
@@ -256,6 +262,11 @@ void TestCopyCheck::unreadableCopyIsReported()
     QVERIFY(waitForEnd(run));
     QVERIFY2(run.outcome().failure.isEmpty(), qPrintable(run.outcome().failure));
     QCOMPARE(readFile(copy), QByteArray("card"));
+    struct stat status
+    {
+    };
+    QVERIFY(::lstat(copy.constData(), &status) == 0 && S_ISREG(status.st_mode));
+    QCOMPARE(readFile(source + "/card"), QByteArray("card"));
     QCOMPARE(entryCount(elsewhere), 0);
 }
 
