@@ -1,7 +1,8 @@
 #!/bin/sh
 # Times Check Copies After Merge against cmp of the same pairs, run by a shell loop over the same files, and writes a
 # Markdown section to standard output. bench/run.sh appends it to its results; it also runs alone:
-#   sh bench/check_copies.sh BUILD_DIR           the nested tree of 100,000 files and two files of 1 GiB, 3 rounds
+#   sh bench/check_copies.sh BUILD_DIR           the nested tree of 100,000 files, one round, and two files of 1 GiB,
+#                                                three rounds
 #   sh bench/check_copies.sh BUILD_DIR --quick   tiny sizes, one round: shows that it works, its figures mean nothing
 # Each round merges the source into a fresh destination with the check on and times the check from the copy's end,
 # once everything the copy wrote is on the device (sync). Then the destination is dropped from the page cache, as the
@@ -14,8 +15,8 @@ build=${1:?$usage}
 driver=$build/bin/varrel_bench_merge
 [ -x "$driver" ] || { echo "$driver is missing: build the varrel_bench_merge target first" >&2; exit 2; }
 case ${2:---full} in
---quick) rounds=1 shrink=1000 ;;
---full) rounds=3 shrink=1 ;;
+--quick) quick=1 shrink=1000 ;;
+--full) quick=0 shrink=1 ;;
 *) echo "$usage" >&2; exit 2 ;;
 esac
 
@@ -40,7 +41,9 @@ cmp_loop() { # SOURCE DESTINATION LIST
     done <"$3"
 }
 
-measure() { # CASE LAYOUT FILES BYTES
+measure() { # CASE LAYOUT FILES BYTES ROUNDS
+    rounds=$5
+    if [ "$quick" -eq 1 ]; then rounds=1; fi
     files=$(($3 / shrink))
     bytes=$4
     if [ "$files" -lt 2 ]; then files=2; fi
@@ -69,8 +72,9 @@ measure() { # CASE LAYOUT FILES BYTES
     rm -rf "$work/src" "$work/dst"
 }
 
-measure tree-100k nested 100000 1024
-measure two-1gib flat 2 1073741824
+# The cmp loop starts a process for each file: on the large tree a round takes minutes, and the check a few seconds.
+measure tree-100k nested 100000 1024 1
+measure two-1gib flat 2 1073741824 3
 
 echo "# Check of the copies"
 echo
@@ -81,7 +85,8 @@ echo
 if [ "$shrink" -gt 1 ]; then
     echo "Quick run: tiny sizes, one round. It shows that the script works; its figures say nothing."
 else
-    echo "Each case: $rounds rounds of a merge with Check Copies After Merge into a fresh destination, then the cmp loop."
+    echo "Each round: a merge with Check Copies After Merge into a fresh destination, then the cmp loop; one round for"
+    echo "tree-100k, whose cmp loop starts 100,000 processes, three for two-1gib."
 fi
 echo "Check: from the end of the copy, once \`sync\` has written out what it wrote, to the merge's end; the check itself"
 echo "drops each copy from the page cache and reads it from the device. cmp loop: \`sync\`, the destination dropped from"
