@@ -27,8 +27,19 @@ private slots:
     void checkedMergeShowsItsProgressAndSaysAllMatch();
     void differingCopyIsListedAndCopiedAgain();
     void stopDuringTheCheckAsksAndSaysSo();
+    void closingDuringTheCheck_data();
+    void closingDuringTheCheck();
 
 private:
+    // A source with a small file and a large one of holes only: quick to copy, long enough to compare that a question
+    // finds the check still running.
+    QByteArray sourceWithHoles(qint64 size) const
+    {
+        const QByteArray source = m_fx->folder("source", {"small"});
+        const int fd = ::open((source + "/large").constData(), O_WRONLY | O_CREAT, 0644);
+        const bool made = fd >= 0 && ::ftruncate(fd, size) == 0;
+        return ::close(fd) == 0 && made ? source : QByteArray();
+    }
     QAction *item(const char *name) const
     {
         return Menu::instance()->fileMenu()->findChild<QAction *>(QLatin1String(name));
@@ -128,10 +139,8 @@ void TestCheckCopies::differingCopyIsListedAndCopiedAgain()
 void TestCheckCopies::stopDuringTheCheckAsksAndSaysSo()
 {
     item("FileCheckCopies")->setChecked(true);
-    // Holes only: quick to copy and to write, long enough to compare that a stop finds the check still running.
-    const QByteArray source = m_fx->folder("source", {"small"});
-    const int fd = ::open((source + "/large").constData(), O_WRONLY | O_CREAT, 0644);
-    QVERIFY(fd >= 0 && ::ftruncate(fd, qint64(16) << 30) == 0 && ::close(fd) == 0);
+    const QByteArray source = sourceWithHoles(qint64(16) << 30);
+    QVERIFY(!source.isEmpty());
     const QByteArray destination = m_fx->folder("destination");
     QVERIFY(m_fx->takeFolders(source, destination));
     QVERIFY(m_fx->merge());
@@ -152,6 +161,50 @@ void TestCheckCopies::stopDuringTheCheckAsksAndSaysSo()
     QVERIFY2(m_fx->status().startsWith(QLatin1String("Check stopped: ")), qPrintable(m_fx->status()));
     QVERIFY(m_fx->run()->outcome().check && m_fx->run()->outcome().check->stopped);
     QCOMPARE(readFile(destination + "/small"), QByteArray("small"));
+}
+
+void TestCheckCopies::closingDuringTheCheck_data()
+{
+    QTest::addColumn<bool>("stopNow");
+    QTest::newRow("Stop and Quit") << true;
+    QTest::newRow("Quit When Done, a copy differs") << false;
+}
+
+void TestCheckCopies::closingDuringTheCheck()
+{
+    QFETCH(bool, stopNow);
+    item("FileCheckCopies")->setChecked(true);
+    const QByteArray source = sourceWithHoles(qint64(stopNow ? 16 : 2) << 30);
+    QVERIFY(!source.isEmpty());
+    const QByteArray destination = m_fx->folder("destination");
+    if (!stopNow)
+        m_fx->run()->setBeforeCheck([&] { QVERIFY(writeFile(destination + "/small", "SMALL")); });
+    m_fx->window()->setAttribute(Qt::WA_DeleteOnClose);
+    m_fx->window()->show();
+    QVERIFY(m_fx->takeFolders(source, destination));
+    QVERIFY(m_fx->merge());
+    QTRY_COMPARE_WITH_TIMEOUT(m_fx->run()->state(), MergeRun::State::Checking, 60000);
+    QString question;
+    QTimer::singleShot(0, this, [&question, stopNow] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        question = modal->findChild<QWidget *>(QStringLiteral("StaticText1"))->property("text").toString();
+        modal->findChild<QAbstractButton *>(stopNow ? QStringLiteral("PushButton3_1") : QStringLiteral("PushButton3_0"))
+            ->click();
+    });
+    QVERIFY(!m_fx->window()->close());
+    QVERIFY2(question.startsWith(QLatin1String("A merge is still running.")), qPrintable(question));
+    if (stopNow) {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_fx->window(), 60000);
+        QCOMPARE(readFile(destination + "/small"), QByteArray("small"));
+        return;
+    }
+    QVERIFY(m_fx->waitForEnd(60000));
+    // A copy found faulty is not lost at exit: the window stays open on it.
+    QTest::qWait(200);
+    QVERIFY(m_fx->window() && m_fx->window()->isVisible());
+    QCOMPARE(m_fx->status(), QStringLiteral("1 copies differ from their source."));
 }
 
 QTEST_MAIN(TestCheckCopies)
