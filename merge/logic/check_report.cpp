@@ -1,6 +1,7 @@
 #include "merge/logic/check_report.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <QStringList>
 
@@ -52,4 +53,21 @@ QString checkProgressText(const ProgressFigures &f)
     if (f.secondsLeft >= 0)
         parts << timeLeftText(f.secondsLeft);
     return parts.join(QStringLiteral(" · "));
+}
+
+QString problemLine(CopyVerdict verdict, const QByteArray &source, const QByteArray &destination, const QString &reason)
+{
+    switch (verdict) {
+    case CopyVerdict::Differs:
+        return CopyCheck::tr("Differs from its source: %1").arg(QFile::decodeName(destination));
+    case CopyVerdict::Changed:
+        return CopyCheck::tr("Changed in the source during the merge: %1").arg(QFile::decodeName(source));
+    case CopyVerdict::DestinationUnreadable:
+        return CopyCheck::tr("Could not be read for the check (%1): %2").arg(reason, QFile::decodeName(destination));
+    case CopyVerdict::SourceUnreadable:
+        return CopyCheck::tr("Its source could not be read for the check (%1): %2")
+            .arg(reason, QFile::decodeName(source));
+    default:
+        return {};
+    }
 }

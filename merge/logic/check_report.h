@@ -8,3 +8,6 @@
 QString checkText(const CopyCheckResult &result);
 // The progress line while the copies are checked: files and bytes compared of the totals.
 QString checkProgressText(const ProgressFigures &figures);
+// The line in the list of what failed for a copy found faulty, unreadable or changed in the source; empty for others.
+QString problemLine(CopyVerdict verdict, const QByteArray &source, const QByteArray &destination,
+                    const QString &reason);

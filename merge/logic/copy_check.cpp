@@ -1,5 +1,7 @@
 #include "merge/logic/copy_check.h"
 
+#include "merge/logic/check_report.h"
+
 #include "merge/logic/copy_list.h"
 #include "merge/logic/cp_lines.h"
 #include "merge/logic/error_log.h"
@@ -232,28 +234,6 @@ void writeOutPending(const QByteArray &folder)
     ::close(fd);
 }
 
-void note(ErrorLog &errors, CopyVerdict verdict, const CpLine &copy, const QString &reason)
-{
-    const QString source = QFile::decodeName(copy.source);
-    const QString destination = QFile::decodeName(copy.destination);
-    switch (verdict) {
-    case CopyVerdict::Differs:
-        errors.addLine(CopyCheck::tr("Differs from its source: %1").arg(destination));
-        break;
-    case CopyVerdict::Changed:
-        errors.addLine(CopyCheck::tr("Changed in the source during the merge: %1").arg(source));
-        break;
-    case CopyVerdict::DestinationUnreadable:
-        errors.addLine(CopyCheck::tr("Could not be read for the check (%1): %2").arg(reason, destination));
-        break;
-    case CopyVerdict::SourceUnreadable:
-        errors.addLine(CopyCheck::tr("Its source could not be read for the check (%1): %2").arg(reason, source));
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 CopyCheckResult checkCopies(const QString &listFile, const QByteArray &destination, const timespec &since,
@@ -308,7 +288,9 @@ CopyCheckResult checkCopies(const QString &listFile, const QByteArray &destinati
             ++result.unreadable;
             break;
         }
-        note(errors, compared.verdict, copy, compared.reason);
+        if (const QString line = problemLine(compared.verdict, copy.source, copy.destination, compared.reason);
+            !line.isEmpty())
+            errors.addLine(line);
         if (compared.verdict != CopyVerdict::Same && compared.verdict != CopyVerdict::Changed && result.again)
             result.again->add(copy.source, copy.destination, compared.size);
         ++result.compared;
