@@ -7,6 +7,10 @@
 //                                                     from the Stop answer until the last cp has ended
 //   varrel_bench_merge --keep SOURCE DESTINATION   a merge with Keep Replaced Files, then its Undo, timed apart
 //   varrel_bench_merge --bare-backup SOURCE DESTINATION   the plain shell copy keeping what it replaces
+//   varrel_bench_merge --check SOURCE DESTINATION   a merge with Check Copies After Merge: the time of the check alone,
+//                                                   from the end of the copy, once written out, to the merge's end
+//   varrel_bench_merge --drop-cache FOLDER   drops every file under FOLDER from the page cache, as the check does
+//                                            with the copies it reads
 //   varrel_bench_merge --generate LAYOUT FILES BYTES ROOT   a tree to copy (layouts: see tree_maker.h)
 
 #include "bench/tree_maker.h"
@@ -31,6 +35,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <ftw.h>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -289,6 +295,69 @@ int runStop(int argc, char **argv, int afterMs, const QByteArray &source, const 
     return 0;
 }
 
+// A merge whose copies are checked. The check is timed from the copy's end, after the merge's data has been written
+// out, which is the copy's cost, not the check's; the lateness too is the check's.
+int runCheck(int argc, char **argv, const QByteArray &source, const QByteArray &destination)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Menu menu;
+    Window1 window;
+    MergeMenu::of(&menu)->checkCopiesItem()->setChecked(true);
+    QAbstractButton *merge = takeBothFolders(window, source, destination);
+    if (!merge)
+        return 2;
+    window.run()->setBeforeCheck([] { ::sync(); });
+    QElapsedTimer clock;
+    LatenessProbe probe(&window);
+    qint64 elapsedNs = 0;
+    QEventLoop loop;
+    QObject::connect(window.run(), &MergeRun::stateChanged, &loop, [&](MergeRun::State state) {
+        if (state == MergeRun::State::Checking) {
+            clock.start();
+            probe.start();
+        } else if (state == MergeRun::State::Ended) {
+            probe.stop();
+            elapsedNs = clock.isValid() ? clock.nsecsElapsed() : -1;
+            loop.quit();
+        }
+    });
+    confirmWhenAsked(
+        &window, [] {}, [&window] { return window.run()->counts().has_value(); });
+    QTimer::singleShot(0, merge, &QAbstractButton::click);
+    loop.exec();
+
+    const MergeOutcome &outcome = window.run()->outcome();
+    const qint64 files = outcome.check ? outcome.check->files : -1;
+    const bool allMatch = outcome.succeeded() && outcome.check && !outcome.check->hasProblems() &&
+                          !outcome.check->stopped && outcome.check->matching == files && elapsedNs >= 0;
+    std::printf("mode=check ok=%d check_seconds=%.6f files=%lld late_median_ms=%.3f late_p99_ms=%.3f "
+                "late_max_ms=%.3f\n",
+                int(allMatch), double(elapsedNs) / 1e9, files, probe.percentileMs(0.5), probe.percentileMs(0.99),
+                probe.maxMs());
+    return allMatch ? 0 : 1;
+}
+
+// Written out first by the caller's sync; a page still dirty would stay.
+int dropCache(const char *folder)
+{
+    const int walked = ::nftw(
+        folder,
+        [](const char *path, const struct stat *status, int, FTW *) {
+            if (S_ISREG(status->st_mode)) {
+                const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd >= 0) {
+                    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                    ::close(fd);
+                }
+            }
+            return 0;
+        },
+        64, FTW_PHYS);
+    return walked == 0 ? 0 : 1;
+}
+
 // The copy as a person would type it, both output streams read through one pipe and thrown away.
 int runBare(const QByteArray &script, const QByteArray &source, const QByteArray &destination)
 {
@@ -343,6 +412,8 @@ int usage()
 {
     std::fprintf(stderr, "usage: varrel_bench_merge [--bare|--bare-find|--bare-backup|--keep] SOURCE DESTINATION\n"
                          "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
+                         "       varrel_bench_merge --check SOURCE DESTINATION\n"
+                         "       varrel_bench_merge --drop-cache FOLDER\n"
                          "       varrel_bench_merge --generate flat|folders|nested|names|camera FILES BYTES ROOT\n");
     return 2;
 }
@@ -364,6 +435,10 @@ int main(int argc, char **argv)
         return runMerge(argc, argv, argv[2], argv[3], true);
     if (argc == 5 && std::strcmp(argv[1], "--stop") == 0)
         return runStop(argc, argv, QByteArray(argv[2]).toInt(), argv[3], argv[4]);
+    if (argc == 4 && std::strcmp(argv[1], "--check") == 0)
+        return runCheck(argc, argv, argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "--drop-cache") == 0)
+        return dropCache(argv[2]);
     if (argc == 3 && argv[1][0] != '-')
         return runMerge(argc, argv, argv[1], argv[2]);
     return usage();

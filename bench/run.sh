@@ -1,6 +1,7 @@
 #!/bin/sh
 # Times Varrel's merge against the bare shell copy on generated trees, a merge that keeps what it replaces and its
-# Undo (bench/undo.sh), and its launch against an empty Qt window (bench/launch.sh), and writes and prints Markdown
+# Undo (bench/undo.sh), the check of the copies against cmp (bench/check_copies.sh), and its launch against an empty
+# Qt window (bench/launch.sh), and writes and prints Markdown
 # tables.
 #   sh bench/run.sh BUILD_DIR            full run, a few GB in the temporary folder: writes bench/RESULTS.md
 #   sh bench/run.sh BUILD_DIR --launch   the launch alone: replaces its section of bench/RESULTS.md
@@ -281,6 +282,8 @@ echo >>"$out"
 if [ "$shrink" -gt 1 ]; then undo_size="1 100"; else undo_size=$pairs; fi
 # shellcheck disable=SC2086
 sh "$here/undo.sh" "$build" $undo_size >>"$out"
+check_size=--full; [ "$shrink" -eq 1 ] || check_size=--quick
+echo >>"$out"; sh "$here/check_copies.sh" "$build" "$check_size" >>"$out"
 if local_build; then
     echo >>"$out"
     sh "$here/launch.sh" "$build" "$launch_rounds" >>"$out"

@@ -31,7 +31,8 @@ void DesktopNotice::copyEnded()
         return;
     const MergeOutcome &outcome = m_run->outcome();
     notify(QStringLiteral(VARREL_APPLICATION_NAME),
-           outcome.succeeded() ? tr("The merge has finished.") : outcome.failure);
+           // A merge that succeeded may still have copies that differ from their source.
+           outcome.failure.isEmpty() ? tr("The merge has finished.") : outcome.failure);
     QApplication::alert(m_window);
 }
 

@@ -7,11 +7,13 @@
 #include "core/text_constants.h"
 #include "dialogs/dialog_height.h"
 #include "dialogs/message_dialog.h"
+#include "merge/check_copies.h"
 #include "merge/close_during_merge.h"
 #include "merge/desktop_notice.h"
 #include "merge/error_list_window.h"
 #include "merge/folder_target.h"
 #include "merge/launcher_entry.h"
+#include "merge/logic/check_report.h"
 #include "merge/logic/confirmation_text.h"
 #include "merge/logic/shown_path.h"
 #include "merge/merge_menu.h"
@@ -140,6 +142,7 @@ void Window1::createMergeControls()
     });
     m_stopMerge = new StopMerge(this, m_run);
     new PauseMerge(this, m_run);
+    new CheckCopies(this, m_run);
     m_closeDuringMerge = new CloseDuringMerge(this, m_run);
     connect(m_closeDuringMerge, &CloseDuringMerge::pendingChanged, this, &Window1::refreshTitle);
     new DesktopNotice(this, m_run);
@@ -247,6 +250,10 @@ void Window1::followRun()
         Rectangle1->showStatus(m_run->state() == MergeRun::State::Undoing ? tr("Undoing the merge ...")
                                                                           : tr("Removing the kept files ..."));
         break;
+    case MergeRun::State::Checking:
+        Rectangle1->startProgress(m_run->figures().percent, m_run->progressText());
+        Rectangle1->showStatus(tr("Checking the copies ..."));
+        break;
     case MergeRun::State::Ended:
         Rectangle1->hideProgress();
         PushButton1->setEnabled(!m_fols[0].isEmpty() && !m_fols[1].isEmpty());
@@ -270,6 +277,9 @@ void Window1::showOutcome()
     Rectangle1->showOutcome(outcome.failure);
     if (!outcome.note.isEmpty())
         Rectangle1->showStatus(outcome.note);
+    // All copies match, or a check was stopped without finding a fault: said plainly, with nothing to list.
+    if (outcome.failure.isEmpty() && outcome.check)
+        Rectangle1->showStatus(checkText(*outcome.check));
     if (!m_errorWindow || m_errorWindow->isClosed())
         return;
     // A list left open must not go on showing failures that the latest merge no longer has.

@@ -44,6 +44,14 @@ MergeMenu::MergeMenu(Menu *menu) : QObject(menu)
     addRule(ExistingFiles::ReplaceOlder, QStringLiteral("FileReplaceOlder"));
     addRule(ExistingFiles::Keep, QStringLiteral("FileKeepExisting"));
     ruleItem(ExistingFiles::Replace)->setChecked(true);
+
+    // Last, so that every item before keeps its place.
+    m_checkCopies = menu->fileMenu()->addAction(tr("Check Copies After Merge"));
+    m_checkCopies->setObjectName(QStringLiteral("FileCheckCopies"));
+    m_checkCopies->setCheckable(true);
+    m_copyAgain = menu->fileMenu()->addAction(tr("Copy Again"));
+    m_copyAgain->setObjectName(QStringLiteral("FileCopyAgain"));
+    m_copyAgain->setEnabled(false);
 }
 
 QString MergeMenu::pauseItemText(bool paused)

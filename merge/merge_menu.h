@@ -9,8 +9,9 @@ class QAction;
 class QActionGroup;
 
 // Merge's items in the File menu, after the standing ones: "FileStopMerge", "FilePauseMerge", "FileUndoMerge",
-// "FileDiscardKept", "FileKeepReplaced", checkable and kept for the run, and the submenu "FileExistingFiles" whose
-// radio items keep the rule for existing files for the run. One set for each menu.
+// "FileDiscardKept", "FileKeepReplaced", checkable and kept for the run, the submenu "FileExistingFiles" whose radio
+// items keep the rule for existing files for the run, then "FileCheckCopies" (kept for the run) and "FileCopyAgain".
+// One set for each menu.
 class MergeMenu : public QObject
 {
     Q_OBJECT
@@ -31,6 +32,10 @@ public:
     QAction *keepItem() const { return m_keep; }
     ExistingFiles rule() const;
     QAction *ruleItem(ExistingFiles rule) const;
+    // Checkable, off at first.
+    QAction *checkCopiesItem() const { return m_checkCopies; }
+    // Disabled until a check found copies to make again.
+    QAction *copyAgainItem() const { return m_copyAgain; }
 
 private:
     explicit MergeMenu(Menu *menu);
@@ -42,4 +47,6 @@ private:
     QAction *m_discard = nullptr;
     QAction *m_keep = nullptr;
     QActionGroup *m_rules = nullptr;
+    QAction *m_checkCopies = nullptr;
+    QAction *m_copyAgain = nullptr;
 };

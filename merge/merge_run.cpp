@@ -1,5 +1,7 @@
 #include "merge/merge_run.h"
 
+#include "merge/logic/check_report.h"
+#include "merge/logic/copy_list.h"
 #include "merge/logic/folder_check.h"
 #include "merge/logic/unfinished_files.h"
 
@@ -59,7 +61,8 @@ MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(
 {
     connect(&m_preview, &MergePreview::finished, this, &MergeRun::takeScan);
     connect(&m_shell, &ShellCopy::dataAvailable, this, &MergeRun::outputArrived);
-    connect(&m_shell, &ShellCopy::completed, this, &MergeRun::settle);
+    connect(&m_shell, &ShellCopy::completed, this, &MergeRun::copyEnded);
+    connect(&m_checker, &CopyChecker::finished, this, &MergeRun::checkEnded);
     m_progressPoll.setInterval(kProgressPollMs);
     connect(&m_progressPoll, &QTimer::timeout, this, &MergeRun::pollProgress);
     connect(&m_tidying, &QFutureWatcher<MergeOutcome>::finished, this, [this] {
@@ -154,21 +157,106 @@ void MergeRun::launchCopy()
         return;
     }
     removeLinks(m_destination, counted.linksToRemove);
+    recordCopies(m_checkCopies);
     m_shell.start(m_source, m_destination, m_rule, m_keepReplaced,
                   [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
+    followCopy(counted.items(), counted.bytes);
+}
+
+void MergeRun::recordCopies(bool check)
+{
+    m_copies = check ? std::make_shared<CopyList>() : nullptr;
+    m_shell.setCopyList(m_copies);
+    ::clock_gettime(CLOCK_REALTIME, &m_copyStart);
+}
+
+void MergeRun::followCopy(qint64 items, qint64 bytes)
+{
     // A shell that cannot start has ended the run already.
     if (m_state != State::Copying)
         return;
     m_processes = CopyProcesses(m_shell.processGroup());
-    m_estimate.setTotals(counted.items(), counted.bytes);
+    m_estimate.setTotals(items, bytes);
     // Nothing is copied yet: the figures start at zero without a look into /proc.
     m_estimate.update(0, 0, 0);
     m_progressPoll.start();
     emit progressChanged();
 }
 
+bool MergeRun::mayCopyAgain() const
+{
+    return (m_state == State::Idle || m_state == State::Ended) && m_outcome.check && m_outcome.check->toCopyAgain() > 0;
+}
+
+void MergeRun::copyAgain()
+{
+    if (!mayCopyAgain())
+        return;
+    // A question cancelled since has named folders of its own.
+    m_destination = m_checkedDestination;
+    if (!m_lock.lock(m_destination)) {
+        settle(failed(tr("Another merge is writing into this folder. Nothing was copied.")));
+        return;
+    }
+    // The outcome keeps the list alive until the copy has ended.
+    const std::shared_ptr<const CopyPairs> again = m_outcome.check->again;
+    m_estimate = ProgressEstimate();
+    m_ranMs = 0;
+    m_copyClock.start();
+    setState(State::Copying);
+    recordCopies(true);
+    // Every file there is the merge's faulty copy: one that a stop cuts short is named, not removed.
+    m_shell.start(copyAgainCommand(again->fileName()), [](dev_t, ino_t) { return true; });
+    followCopy(again->count(), again->bytes());
+}
+
+void MergeRun::copyEnded(const MergeOutcome &outcome)
+{
+    // A stop asked for the end; a copy that never started has nothing to check.
+    const bool check = m_copies && m_state != State::Stopping && outcome.ending != MergeOutcome::Ending::Stopped &&
+                       (outcome.succeeded() || m_copies->lineCount() > 0);
+    if (!check) {
+        settle(outcome);
+        return;
+    }
+    m_progressPoll.stop();
+    m_processes = CopyProcesses();
+    m_copyOutcome = outcome;
+    m_checkedDestination = m_destination;
+    if (m_beforeCheck)
+        m_beforeCheck();
+    m_estimate = ProgressEstimate();
+    // Before the state says so, so that a stop at once reaches this check.
+    m_checker.start(std::exchange(m_copies, nullptr), m_destination, m_copyStart, m_shell.errorLog());
+    setState(State::Checking);
+    m_progressPoll.start();
+    emit progressChanged();
+}
+
+void MergeRun::checkEnded(const CopyCheckResult &result)
+{
+    pollProgress();
+    MergeOutcome outcome = m_copyOutcome;
+    m_copyOutcome = MergeOutcome();
+    outcome.check = result;
+    // After a failed copy that copied no file, the failure says all.
+    if (result.files > 0 || result.hasProblems() || outcome.failure.isEmpty()) {
+        const QString said = checkText(result);
+        if (!outcome.failure.isEmpty())
+            outcome.failure += QLatin1Char(' ') + said;
+        else if (result.hasProblems())
+            outcome.failure = said;
+    }
+    settle(outcome);
+}
+
 void MergeRun::stop()
 {
+    // The check ends; the copy's outcome stays what it was.
+    if (m_state == State::Checking) {
+        m_checker.stop();
+        return;
+    }
     if (m_state != State::Copying && m_state != State::Paused)
         return;
     // The stop lets the frozen processes go on, only to end.
@@ -289,6 +377,14 @@ void MergeRun::tidy(State state, std::function<MergeOutcome()> work)
 
 void MergeRun::pollProgress()
 {
+    if (m_state == State::Checking) {
+        const CheckProgress &checked = m_checker.progress();
+        if (const qint64 files = checked.filesTotal; files >= 0)
+            m_estimate.setTotals(files, checked.bytesTotal);
+        m_estimate.update(m_checker.seconds(), checked.filesDone, checked.bytesDone);
+        emit progressChanged();
+        return;
+    }
     if (m_state != State::Copying)
         return;
     m_record.renew();
@@ -300,6 +396,8 @@ void MergeRun::pollProgress()
 
 QString MergeRun::progressText() const
 {
+    if (m_state == State::Checking)
+        return checkProgressText(figures());
     return m_state == State::Paused ? pausedProgressText(figures()) : ::progressText(figures());
 }
 

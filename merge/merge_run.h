@@ -1,5 +1,6 @@
 #pragma once
 
+#include "merge/copy_checker.h"
 #include "merge/logic/copy_processes.h"
 #include "merge/logic/existing_files.h"
 #include "merge/logic/folder_lock.h"
@@ -29,6 +30,7 @@ public:
         Copying,
         Paused, // every process of the copy is frozen
         Stopping,
+        Checking,   // the copy has ended and its copies are compared with their sources
         Undoing,    // the latest merge is being taken back
         Discarding, // the files the latest merge kept are being removed
         Ended,      // outcome() says how
@@ -40,10 +42,12 @@ public:
     ~MergeRun() override;
 
     State state() const { return m_state; }
-    // From the start of the copy until its last process has ended, through a pause and a stop.
+    // From the start of the copy until its last process has ended, through a pause and a stop, and through the check
+    // of the copies.
     bool isCopying() const
     {
-        return m_state == State::Copying || m_state == State::Paused || m_state == State::Stopping;
+        return m_state == State::Copying || m_state == State::Paused || m_state == State::Stopping ||
+               m_state == State::Checking;
     }
     // A merge, an undo or a discard is under way.
     bool isBusy() const { return isCopying() || m_state == State::Undoing || m_state == State::Discarding; }
@@ -73,6 +77,13 @@ public:
     // Puts the destination back as it was before the merge that kept files; the run then ends with what it did.
     void undo();
     void discardKept();
+    // Whether merges started from now on compare their copies with their sources once the copy has ended, unless it
+    // was stopped.
+    void setCheckCopies(bool check) { m_checkCopies = check; }
+    // Copy Again: the files whose copies the latest check found different or unreadable, copied once more and
+    // checked again. Only after such a check, while no merge runs.
+    bool mayCopyAgain() const;
+    void copyAgain();
 
     // The confirmation's paragraph on what the merge will do: counting at first, then the summary.
     DialogParagraph *summary() { return m_preview.paragraph(); }
@@ -86,6 +97,8 @@ public:
     void setShell(const QString &shell) { m_shell.setShell(shell); }
     void setScan(MergePreview::Scan scan) { m_preview.setScan(std::move(scan)); }
     pid_t processGroup() const { return m_shell.processGroup(); }
+    // Runs between the end of the copy and the start of the check.
+    void setBeforeCheck(std::function<void()> beforeCheck) { m_beforeCheck = std::move(beforeCheck); }
 
 signals:
     void stateChanged(MergeRun::State state);
@@ -98,6 +111,10 @@ signals:
 private:
     void setState(State state);
     void launchCopy();
+    void recordCopies(bool check);
+    void followCopy(qint64 items, qint64 bytes);
+    void copyEnded(const MergeOutcome &outcome);
+    void checkEnded(const CopyCheckResult &result);
     void settle(const MergeOutcome &outcome);
     void takeScan();
     void pollProgress();
@@ -127,4 +144,15 @@ private:
     qint64 m_ranMs = 0;
     ProgressEstimate m_estimate;
     CopyProcesses m_processes;
+
+    bool m_checkCopies = false;
+    // The copy's lines while it runs, when its copies are to be checked.
+    std::shared_ptr<CopyList> m_copies;
+    // When the copy started: a source changed after it has changed during the merge.
+    timespec m_copyStart{};
+    MergeOutcome m_copyOutcome;
+    // The folder the latest check looked into, for Copy Again.
+    QByteArray m_checkedDestination;
+    std::function<void()> m_beforeCheck;
+    CopyChecker m_checker;
 };

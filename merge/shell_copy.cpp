@@ -67,6 +67,11 @@ void ShellCopy::setShell(const QString &shell)
 bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                       ExistedBefore existedBefore)
 {
+    return start(copyCommand(source, destination, rule, keepReplaced, m_shell), std::move(existedBefore), keepReplaced);
+}
+
+bool ShellCopy::start(const CopyCommand &command, ExistedBefore existedBefore, bool keptAside)
+{
     if (m_running)
         return false;
     m_errors = std::make_shared<ErrorLog>();
@@ -79,9 +84,8 @@ bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, E
     m_group = 0;
     m_running = true;
     m_existedBefore = std::move(existedBefore);
-    m_keepReplaced = keepReplaced;
+    m_keepReplaced = keptAside;
     m_unfinished.clear();
-    const CopyCommand command = copyCommand(source, destination, rule, keepReplaced, m_shell);
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
     m_process.start(command.program, command.arguments);
     if (const auto shell = pid_t(m_process.processId()); shell > 0) {
@@ -131,6 +135,8 @@ void ShellCopy::takeLines(QProcess::ProcessChannel channel, const QStringList &l
         }
     } else {
         m_outputLines += std::count_if(lines.cbegin(), lines.cend(), namesAnItem);
+        if (m_copies)
+            m_copies->addLines(lines);
     }
     if (!m_stopping)
         emit dataAvailable(lines);

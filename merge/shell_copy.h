@@ -1,5 +1,7 @@
 #pragma once
 
+#include "merge/logic/copy_command.h"
+#include "merge/logic/copy_list.h"
 #include "merge/logic/copy_processes.h"
 #include "merge/logic/existing_files.h"
 #include "merge/logic/merge_outcome.h"
@@ -31,6 +33,12 @@ public:
     // failure.
     bool start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                ExistedBefore existedBefore);
+    // Another script of cp's, such as Copy Again's; keptAside when cp keeps what it replaces.
+    bool start(const CopyCommand &command, ExistedBefore existedBefore, bool keptAside = false);
+    // Where the next copies append cp's lines on standard output, for the check of the copies; none by default.
+    void setCopyList(std::shared_ptr<CopyList> copies) { m_copies = std::move(copies); }
+    // The copy's error lines, the latest copy's after it has ended: the check adds its own to them.
+    std::shared_ptr<ErrorLog> errorLog() const { return m_errors; }
     // The copy's process group, 0 before it started.
     pid_t processGroup() const { return m_group; }
     // Lines on standard output that name an item copied, and bytes on both channels, since the copy started.
@@ -65,6 +73,7 @@ private:
     QProcess m_process;
     QString m_shell = QStringLiteral("/bin/sh");
     std::shared_ptr<ErrorLog> m_errors;
+    std::shared_ptr<CopyList> m_copies;
     Channel m_output;
     Channel m_errorOutput;
     qint64 m_outputLines = 0;

@@ -22,7 +22,8 @@ namespace {
 
 bool mayStop(const MergeRun *run)
 {
-    return run->state() == MergeRun::State::Copying || run->state() == MergeRun::State::Paused;
+    return run->state() == MergeRun::State::Copying || run->state() == MergeRun::State::Paused ||
+           run->state() == MergeRun::State::Checking;
 }
 
 } // namespace
@@ -31,9 +32,12 @@ void StopMerge::ask()
 {
     if (!mayStop(m_run))
         return;
-    const bool stop = Global_Dialog(tr("Stop the merge? What has been copied stays; the file being copied is removed, "
-                                       "or named if it replaced one."),
-                                    tr("Stop"), tr("Continue"), DialogDefault::Decline);
+    const QString question =
+        m_run->state() == MergeRun::State::Checking
+            ? tr("Stop checking the copies? Everything copied stays as it is.")
+            : tr("Stop the merge? What has been copied stays; the file being copied is removed, or named if it "
+                 "replaced one.");
+    const bool stop = Global_Dialog(question, tr("Stop"), tr("Continue"), DialogDefault::Decline);
     // Does nothing when the copy ended while the question was open; Continue leaves a paused merge paused.
     if (stop)
         m_run->stop();

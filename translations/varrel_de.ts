@@ -296,6 +296,10 @@
         <source>Stopping the merge ...</source>
         <translation>Zusammenführen wird angehalten ...</translation>
     </message>
+    <message>
+        <source>Checking the copies ...</source>
+        <translation>Die Kopien werden geprüft ...</translation>
+    </message>
 </context>
 <context>
     <name>gTavolenLanguageStrings</name>
@@ -455,6 +459,10 @@
         <source>Continue</source>
         <translation>Fortsetzen</translation>
     </message>
+    <message>
+        <source>Stop checking the copies? Everything copied stays as it is.</source>
+        <translation>Die Prüfung der Kopien anhalten? Alles Kopierte bleibt, wie es ist.</translation>
+    </message>
 </context>
 <context>
     <name>StopReport</name>
@@ -512,6 +520,14 @@
     <message>
         <source>Existing Files</source>
         <translation>Vorhandene Dateien</translation>
+    </message>
+    <message>
+        <source>Check Copies After Merge</source>
+        <translation>Kopien nach dem Zusammenführen prüfen</translation>
+    </message>
+    <message>
+        <source>Copy Again</source>
+        <translation>Erneut kopieren</translation>
     </message>
 </context>
 <context>
@@ -614,6 +630,85 @@
     <message>
         <source>Changed after the merge, left as it is: %1</source>
         <translation>Nach dem Zusammenführen geändert, bleibt, wie es ist: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CopyCheck</name>
+    <message>
+        <source>no longer a file</source>
+        <translation>keine Datei mehr</translation>
+    </message>
+    <message>
+        <source>Differs from its source: %1</source>
+        <translation>Weicht vom Original ab: %1</translation>
+    </message>
+    <message>
+        <source>Changed in the source during the merge: %1</source>
+        <translation>Während des Zusammenführens in der Quelle geändert: %1</translation>
+    </message>
+    <message>
+        <source>Could not be read for the check (%1): %2</source>
+        <translation>Ließ sich für die Prüfung nicht lesen (%1): %2</translation>
+    </message>
+    <message>
+        <source>Its source could not be read for the check (%1): %2</source>
+        <translation>Das Original ließ sich für die Prüfung nicht lesen (%1): %2</translation>
+    </message>
+    <message>
+        <source>Check stopped: %L1 of %L2 copies compared.</source>
+        <translation>Prüfung angehalten: %L1 von %L2 Kopien verglichen.</translation>
+    </message>
+    <message>
+        <source>No file was copied, so there was nothing to check.</source>
+        <translation>Es wurde keine Datei kopiert, daher gab es nichts zu prüfen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>All %Ln copies match their source.</source>
+        <translation>
+            <numerusform>Die Kopie stimmt mit ihrem Original überein.</numerusform>
+            <numerusform>Alle %Ln Kopien stimmen mit ihrem Original überein.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln copies differ from their source.</source>
+        <translation>
+            <numerusform>%Ln Kopie weicht von ihrem Original ab.</numerusform>
+            <numerusform>%Ln Kopien weichen von ihrem Original ab.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln files could not be read for the check.</source>
+        <translation>
+            <numerusform>%Ln Datei ließ sich für die Prüfung nicht lesen.</numerusform>
+            <numerusform>%Ln Dateien ließen sich für die Prüfung nicht lesen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln files changed in the source during the merge.</source>
+        <translation>
+            <numerusform>%Ln Datei wurde während des Zusammenführens in der Quelle geändert.</numerusform>
+            <numerusform>%Ln Dateien wurden während des Zusammenführens in der Quelle geändert.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Not every copy could be checked: the temporary folder is full or cannot be written.</source>
+        <translation>Nicht jede Kopie ließ sich prüfen: Der temporäre Ordner ist voll oder nicht beschreibbar.</translation>
+    </message>
+    <message>
+        <source>Checking the copies ...</source>
+        <translation>Die Kopien werden geprüft ...</translation>
+    </message>
+    <message>
+        <source>Checking: %L1 of %L2 files</source>
+        <translation>Prüfung: %L1 von %L2 Dateien</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,37 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>CopyCheck</name>
+    <message numerus="yes">
+        <source>All %Ln copies match their source.</source>
+        <translation>
+            <numerusform>The copy matches its source.</numerusform>
+            <numerusform>All %Ln copies match their source.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln copies differ from their source.</source>
+        <translation>
+            <numerusform>%Ln copy differs from its source.</numerusform>
+            <numerusform>%Ln copies differ from their source.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln files could not be read for the check.</source>
+        <translation>
+            <numerusform>%Ln file could not be read for the check.</numerusform>
+            <numerusform>%Ln files could not be read for the check.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln files changed in the source during the merge.</source>
+        <translation>
+            <numerusform>%Ln file changed in the source during the merge.</numerusform>
+            <numerusform>%Ln files changed in the source during the merge.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>ErrorListModel</name>
     <message numerus="yes">
         <source>... %n more line(s) could not be kept: the temporary folder is full or cannot be written.</source>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "merge/logic/copy_check.h"
 #include "merge/logic/error_log.h"
 #include "merge/logic/stop_report.h"
 
@@ -23,11 +24,17 @@ struct MergeOutcome
     std::optional<StopOutcome> stopped;  // what a stop did, after a stop
     QList<QByteArray> unfinishedRemoved; // files cp left unfinished, after a stop or a failure, that are gone
     QString note;                        // the status line after an undo or a discard that went well
+    // What the check of the copies found, when they were checked. Its problems are in failure and errors too; the
+    // ending stays the copy's.
+    std::optional<CopyCheckResult> check;
 
     bool succeeded() const { return ending == Ending::Succeeded; }
-    // Nothing was left unfinished: the merge succeeded, or a stop removed all it had begun.
+    // Nothing was left unfinished: the merge succeeded, or a stop removed all it had begun; and no copy was found
+    // faulty.
     bool endedCleanly() const
     {
+        if (check && (check->differing > 0 || check->unreadable > 0))
+            return false;
         return succeeded() || (stopped && stopped->damaged.isEmpty() && stopped->notRemoved.isEmpty());
     }
 };

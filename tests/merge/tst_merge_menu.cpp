@@ -34,7 +34,8 @@ void TestMergeMenu::itemsFollowTheStandingOnes()
                                  QStringLiteral("AppleAbout"), QStringLiteral("FileMergeSeparator"),
                                  QStringLiteral("FileStopMerge"), QStringLiteral("FilePauseMerge"),
                                  QStringLiteral("FileUndoMerge"), QStringLiteral("FileDiscardKept"),
-                                 QStringLiteral("FileKeepReplaced"), QStringLiteral("FileExistingFiles")}));
+                                 QStringLiteral("FileKeepReplaced"), QStringLiteral("FileExistingFiles"),
+                                 QStringLiteral("FileCheckCopies"), QStringLiteral("FileCopyAgain")}));
     QVERIFY(actions.at(5)->isSeparator());
     QCOMPARE(actions.at(6), items->stopItem());
     QCOMPARE(actions.at(6)->text(), QStringLiteral("Stop Merge"));
@@ -60,7 +61,12 @@ void TestMergeMenu::existingFilesIsOneChoiceKeptByTheMenu()
 {
     Menu menu;
     const MergeMenu *items = MergeMenu::of(&menu);
-    const QList<QAction *> rules = menu.fileMenu()->actions().constLast()->menu()->actions();
+    const QList<QAction *> entries = menu.fileMenu()->actions();
+    const auto submenu = std::find_if(entries.cbegin(), entries.cend(), [](const QAction *item) {
+        return item->objectName() == QLatin1String("FileExistingFiles");
+    });
+    QVERIFY(submenu != entries.cend());
+    const QList<QAction *> rules = (*submenu)->menu()->actions();
     QCOMPARE(rules,
              (QList<QAction *>{items->ruleItem(ExistingFiles::Replace), items->ruleItem(ExistingFiles::ReplaceOlder),
                                items->ruleItem(ExistingFiles::Keep)}));

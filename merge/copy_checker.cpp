@@ -1,0 +1,46 @@
+#include "merge/copy_checker.h"
+
+#include "merge/logic/copy_list.h"
+#include "merge/logic/error_log.h"
+
+#include <QtConcurrent>
+
+CopyChecker::CopyChecker(QObject *parent) : QObject(parent)
+{
+    connect(&m_watcher, &QFutureWatcher<CopyCheckResult>::finished, this, [this] {
+        m_running = false;
+        emit finished(m_watcher.result());
+    });
+}
+
+CopyChecker::~CopyChecker()
+{
+    m_progress->stop = true;
+    m_watcher.waitForFinished();
+}
+
+void CopyChecker::start(std::shared_ptr<CopyList> copies, const QByteArray &destination, const timespec &since,
+                        std::shared_ptr<ErrorLog> errors)
+{
+    m_progress = std::make_shared<CheckProgress>();
+    m_running = true;
+    m_clock.start();
+    const bool kept = copies->finish();
+    auto again = std::make_shared<CopyPairs>();
+    m_watcher.setFuture(QtConcurrent::run([copies, destination, since, errors, again, kept, progress = m_progress] {
+        CopyCheckResult result;
+        if (copies->lineCount() > 0)
+            result = checkCopies(copies->fileName(), destination, since, *progress, *errors, again);
+        else
+            result.again = again;
+        result.listLost = result.listLost || !kept;
+        progress->bytesTotal = qMax<qint64>(0, progress->bytesTotal);
+        progress->filesTotal = result.files;
+        return result;
+    }));
+}
+
+void CopyChecker::stop()
+{
+    m_progress->stop = true;
+}

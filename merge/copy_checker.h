@@ -1,0 +1,41 @@
+#pragma once
+
+#include "merge/logic/copy_check.h"
+
+#include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QObject>
+
+#include <memory>
+
+class CopyList;
+class ErrorLog;
+
+// Runs the check of a merge's copies away from the user-interface thread and tells when it is done. Its progress is
+// read at any time; a stop ends it within one read of the device.
+class CopyChecker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CopyChecker(QObject *parent = nullptr);
+    // Waits for a check that still runs, once it has been told to stop: it holds the files it writes into.
+    ~CopyChecker() override;
+
+    // The problems found go to errors, which nobody else may touch until finished().
+    void start(std::shared_ptr<CopyList> copies, const QByteArray &destination, const timespec &since,
+               std::shared_ptr<ErrorLog> errors);
+    void stop();
+    bool isRunning() const { return m_running; }
+    const CheckProgress &progress() const { return *m_progress; }
+    double seconds() const { return m_clock.isValid() ? double(m_clock.elapsed()) / 1000 : 0; }
+
+signals:
+    void finished(const CopyCheckResult &result);
+
+private:
+    std::shared_ptr<CheckProgress> m_progress = std::make_shared<CheckProgress>();
+    QFutureWatcher<CopyCheckResult> m_watcher;
+    QElapsedTimer m_clock;
+    bool m_running = false;
+};
