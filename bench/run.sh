@@ -276,6 +276,8 @@ report() {
 }
 
 report >"$out"
+# Merges shared between several cp processes, against one cp, on tmpfs and on the disk (bench/parallel.sh).
+printf '\n' >>"$out" && sh "$here/parallel.sh" "$build" "$([ "$shrink" -gt 1 ] && echo --quick || echo full)" >>"$out"
 if local_build; then
     echo >>"$out"
     sh "$here/launch.sh" "$build" "$launch_rounds" >>"$out"

@@ -1,5 +1,6 @@
 #include "merge/merge_run.h"
 
+#include "merge/logic/copy_plan.h"
 #include "merge/logic/folder_check.h"
 #include "merge/logic/unfinished_files.h"
 
@@ -76,6 +77,8 @@ void MergeRun::launchCopy()
 {
     const MergeScan counted = *m_preview.counts();
     removeLinks(m_destination, counted.linksToRemove);
+    // Where the work splits, several cp processes share it.
+    m_shell.shareNextCopy(planCopy(m_source, m_destination, counted));
     m_shell.start(m_source, m_destination, m_rule, false,
                   [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
     // A shell that cannot start has ended the run already.

@@ -61,6 +61,8 @@ public:
     void setShell(const QString &shell) { m_shell.setShell(shell); }
     void setScan(MergePreview::Scan scan) { m_preview.setScan(std::move(scan)); }
     pid_t processGroup() const { return m_shell.processGroup(); }
+    // The shells the latest copy ran: one, or one for each share.
+    int copyProcessCount() const { return m_shell.processCount(); }
 
 signals:
     void stateChanged(MergeRun::State state);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "merge/copy_lane.h"
+#include "merge/logic/copy_plan.h"
 #include "merge/logic/copy_processes.h"
 #include "merge/logic/existing_files.h"
 #include "merge/logic/merge_outcome.h"
@@ -8,12 +10,13 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QProcess>
-#include <QStringDecoder>
 
 #include <memory>
+#include <vector>
 
 // Runs the copy script as a child process and reports its output and how it ended. The shell leads a process group
 // of its own, so that a stop reaches every cp it started; it ends when the program ends, and takes the copy with it.
+// A copy shared out runs a shell for each share, all in that one group, each with pipes of its own.
 // Waiting for the last process of the group and a stop's freezing happen away from the user-interface thread.
 class ShellCopy : public QObject
 {
@@ -31,6 +34,11 @@ public:
     // failure.
     bool start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                ExistedBefore existedBefore);
+    // The next start shares the copy between a cp process for each of the plan's shares, all at once; its first lines
+    // come before cp's own, as if cp had printed them (the line for a folder made ahead of it).
+    void shareNextCopy(const CopyPlan &plan);
+    // The shells of the latest copy: one, or one for each share.
+    int processCount() const { return int(m_lanes.size()); }
     // The copy's process group, 0 before it started.
     pid_t processGroup() const { return m_group; }
     // Lines on standard output that name an item copied, and bytes on both channels, since the copy started.
@@ -48,25 +56,17 @@ signals:
     void completed(const MergeOutcome &outcome);
 
 private:
-    // Each channel decodes and cuts across reads: a read may end inside a line and inside a UTF-8 character.
-    struct Channel
-    {
-        QStringDecoder decoder{QStringDecoder::Utf8};
-        QString rest;
-    };
-
-    void readOutput(QProcess::ProcessChannel channel);
+    CopyLane *startLane(const CopyCommand &command, const QByteArray &input);
     void takeLines(QProcess::ProcessChannel channel, const QStringList &lines);
-    void finish(int exitCode, QProcess::ExitStatus status);
-    void failToStart(QProcess::ProcessError error);
+    void finish(const CopyLane *ended);
+    void failToStart(const QString &error);
     void conclude();
     void noteUnfinished(const QString &errorLine);
 
-    QProcess m_process;
+    std::vector<std::unique_ptr<CopyLane>> m_lanes;
+    CopyPlan m_plan;
     QString m_shell = QStringLiteral("/bin/sh");
     std::shared_ptr<ErrorLog> m_errors;
-    Channel m_output;
-    Channel m_errorOutput;
     qint64 m_outputLines = 0;
     qint64 m_outputBytes = 0;
 
