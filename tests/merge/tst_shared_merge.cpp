@@ -73,7 +73,6 @@ class TestSharedMerge : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void leavesTheTreeOneCpLeaves_data();
@@ -87,13 +86,7 @@ private:
     Ran merge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, const QByteArray &processes);
 
     std::optional<QTemporaryDir> m_root;
-    LargeFile m_large;
 };
-
-void TestSharedMerge::initTestCase()
-{
-    QVERIFY(m_large.make());
-}
 
 void TestSharedMerge::init()
 {
@@ -265,11 +258,14 @@ void TestSharedMerge::pauseFreezesEveryProcess()
 
 void TestSharedMerge::stopEndsEveryProcessAndLeavesNoPartialFile()
 {
-    // Two large files, one for each cp: the stop comes while both are writing.
+    // Two files, one for each cp, which the slow stand-in grows a piece at a time: the stop comes while both are
+    // being written.
     const QByteArray source = folder("source");
-    for (const char *name : {"/first-large", "/second-large"})
-        QVERIFY(::link(m_large.path().constData(), (source + name).constData()) == 0);
+    const QByteArray content(1 << 20, 'x');
+    QVERIFY(writeFile(source + "/first-large", content) && writeFile(source + "/second-large", content));
     const QByteArray destination = folder("destination");
+    const ScopedEnvironment path("PATH", pathWithFirst(QFINDTESTDATA("../support/slow")));
+    const ScopedEnvironment step("VARREL_TEST_SLOW_STEP", "0.5");
     const ScopedEnvironment count("VARREL_COPY_PROCESSES", "2");
     MergeRun run;
     QVERIFY(run.prepare(source, destination, ExistingFiles::Replace));
@@ -282,13 +278,12 @@ void TestSharedMerge::stopEndsEveryProcessAndLeavesNoPartialFile()
     QTRY_VERIFY_WITH_TIMEOUT(run.state() == MergeRun::State::Ended, 30000);
     QVERIFY(!processGroupRuns(group));
     QCOMPARE(run.outcome().ending, MergeOutcome::Ending::Stopped);
-    // Had either finished before the stop, it would be whole; a partial one is never left.
-    for (const char *name : {"/first-large", "/second-large"}) {
-        const qint64 size = fileSize(destination + name);
-        QVERIFY2(size == -1 || size == LargeFile::size, name);
-    }
-    QVERIFY(run.outcome().stopped && !run.outcome().stopped->removed.isEmpty());
+    // Each was being written by its own cp, and each is gone again.
+    QVERIFY(!pathExists(destination + "/first-large"));
+    QVERIFY(!pathExists(destination + "/second-large"));
+    QVERIFY(run.outcome().stopped);
+    QCOMPARE(run.outcome().stopped->removed.size(), 2);
 }
 
-QTEST_MAIN(TestSharedMerge)
+QTEST_GUILESS_MAIN(TestSharedMerge)
 #include "tst_shared_merge.moc"
