@@ -45,7 +45,7 @@ copy_once() { # LOCATION TREE PAIR MODE
     sync
     case $4 in
     bare) line=$("$driver" --bare "$work/src" "$work/dst") ;;
-    rsync) line=$("$driver" --bare-rsync "$work/src" "$work/dst") ;;
+    rsync) line=$("$driver" --bare-rsync "$work/src" "$work/dst" | sed 's/^mode=bare /mode=rsync /') ;;
     *)
         # Empty, or one word: the count set for the merge.
         # shellcheck disable=SC2086

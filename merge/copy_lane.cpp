@@ -5,8 +5,24 @@
 #include <csignal>
 #include <utility>
 
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
+
+namespace {
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
 
 CopyLane::CopyLane(QObject *parent) : QObject(parent)
 {
@@ -26,7 +42,7 @@ CopyLane::~CopyLane()
     m_process.disconnect(this);
 }
 
-void CopyLane::start(const CopyCommand &command, pid_t group, const QByteArray &input)
+void CopyLane::start(const CopyCommand &command, pid_t group, const std::optional<QByteArray> &input)
 {
     // Nothing else this program has open reaches the copy, so every file a stop finds open for writing is one that cp
     // opened. When the program dies, the shell is told and ends the copy; a program gone before the shell could ask is
@@ -42,16 +58,24 @@ void CopyLane::start(const CopyCommand &command, pid_t group, const QByteArray &
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     });
     m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
+    // The input lies whole in memory before the shell starts, and ends there: written through the pipe as the event
+    // loop gets to it, it held xargs, which waits for its end, back by tens of milliseconds; written in one go, it
+    // would block until xargs had read it, which it does as its cp runs.
+    const int memory = input ? ::memfd_create("varrel-share", MFD_CLOEXEC) : -1;
+    const bool inMemory = memory >= 0 && writeAll(memory, *input);
+    if (inMemory)
+        m_process.setStandardInputFile(QStringLiteral("/proc/self/fd/%1").arg(memory));
     m_process.start(command.program, command.arguments);
-    if (const pid_t shell = processId(); shell > 0) {
-        // Also from this side, so the group exists before a stop can look for it; fails harmlessly once the shell
-        // has done it itself.
-        ::setpgid(shell, group == 0 ? shell : group);
-        if (!input.isEmpty()) {
-            m_process.write(input);
-            m_process.closeWriteChannel();
-        }
+    if (memory >= 0)
+        ::close(memory);
+    if (input && !inMemory) {
+        m_process.write(*input);
+        m_process.closeWriteChannel();
     }
+    // Also from this side, so the group exists before a stop can look for it; fails harmlessly once the shell has
+    // done it itself.
+    if (const pid_t shell = processId(); shell > 0)
+        ::setpgid(shell, group == 0 ? shell : group);
 }
 
 void CopyLane::readOutput(QProcess::ProcessChannel channel)

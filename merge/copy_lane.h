@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStringDecoder>
 
+#include <optional>
+
 #include <sys/types.h>
 
 // One shell of a copy, with pipes of its own: its output is cut into lines apart from any other shell's, so the lines
@@ -19,9 +21,8 @@ public:
     explicit CopyLane(QObject *parent = nullptr);
     ~CopyLane() override;
 
-    // group 0 makes a new group. input, when not empty, is written to the shell's standard input, which is then
-    // closed.
-    void start(const CopyCommand &command, pid_t group, const QByteArray &input);
+    // group 0 makes a new group. The shell reads input, where given, as its standard input, to its end.
+    void start(const CopyCommand &command, pid_t group, const std::optional<QByteArray> &input);
     pid_t processId() const { return pid_t(m_process.processId()); }
     bool hasEnded() const { return m_ended; }
     int exitCode() const { return m_exitCode; }

@@ -75,7 +75,7 @@ bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, E
     m_lanes.clear();
     const CopyPlan plan = std::exchange(m_plan, {});
     if (plan.shares.size() < 2) {
-        startLane(copyCommand(source, destination, rule, keepReplaced, m_shell), {});
+        startLane(copyCommand(source, destination, rule, keepReplaced, m_shell), std::nullopt);
         return true;
     }
     takeLines(QProcess::StandardOutput, plan.firstLines);
@@ -96,7 +96,7 @@ bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, E
 }
 
 // The first shell makes the copy's group, which the others join.
-CopyLane *ShellCopy::startLane(const CopyCommand &command, const QByteArray &input)
+CopyLane *ShellCopy::startLane(const CopyCommand &command, const std::optional<QByteArray> &input)
 {
     auto *lane = m_lanes.emplace_back(std::make_unique<CopyLane>()).get();
     connect(lane, &CopyLane::linesRead, this,

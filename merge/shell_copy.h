@@ -56,7 +56,7 @@ signals:
     void completed(const MergeOutcome &outcome);
 
 private:
-    CopyLane *startLane(const CopyCommand &command, const QByteArray &input);
+    CopyLane *startLane(const CopyCommand &command, const std::optional<QByteArray> &input);
     void takeLines(QProcess::ProcessChannel channel, const QStringList &lines);
     void finish(const CopyLane *ended);
     void failToStart(const QString &error);
