@@ -77,6 +77,7 @@ private slots:
     void cleanup();
     void leavesTheTreeOneCpLeaves_data();
     void leavesTheTreeOneCpLeaves();
+    void takesTheSourceAsItIsAtStart();
     void pauseFreezesEveryProcess();
     void stopEndsEveryProcessAndLeavesNoPartialFile();
 
@@ -145,8 +146,13 @@ QByteArray TestSharedMerge::makeSource(const QString &layout)
     writeFile(top + "/-dash folder/x", "x");
     ::symlink("alpha/file0", (top + "/link").constData());
     writeFile(top + "/.hidden", "hidden: left behind at the top, copied below it");
-    if (layout == QLatin1String("one folder"))
+    if (layout == QLatin1String("one folder")) {
         ::chmod(top.constData(), 0750);
+        // Beside the folder shared out, entries that reach their cp as arguments.
+        writeFile(source + "/-beside \n\377 $(x) 'q'", "beside");
+        makeFolder(source + "/\\ folder beside");
+        writeFile(source + "/\\ folder beside/x", "x");
+    }
     return source;
 }
 
@@ -224,6 +230,33 @@ void TestSharedMerge::leavesTheTreeOneCpLeaves()
     // The progress counted what every process copied.
     if (!fails)
         QCOMPARE(many.itemsDone, many.itemsCounted);
+}
+
+void TestSharedMerge::takesTheSourceAsItIsAtStart()
+{
+    // Entries come and go between the count and the start: the shares take what one cp would take then.
+    const QByteArray source = makeSource(QStringLiteral("one folder"));
+    const QByteArray destination = folder("destination");
+    const ScopedEnvironment count("VARREL_COPY_PROCESSES", "2");
+    MergeRun run;
+    run.setScan([](const QByteArray &from, const QByteArray &to, ExistingFiles rule, const std::atomic_bool &stop,
+                   const std::function<void(const MergeScan &)> &partial) {
+        const MergeScan counted = scanMerge(from, to, rule, stop, partial);
+        writeFile(from + "/new at the top", "new");
+        writeFile(from + "/all/new below", "new");
+        removeTree(from + "/all/delta");
+        ::unlink((from + "/-beside \n\377 $(x) 'q'").constData());
+        return counted;
+    });
+    QVERIFY(run.prepare(source, destination, ExistingFiles::Replace));
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.state() == MergeRun::State::Ended, 30000);
+    QVERIFY2(run.outcome().succeeded(), qPrintable(run.outcome().failure));
+    QVERIFY(run.copyProcessCount() >= 2);
+    QCOMPARE(readFile(destination + "/new at the top"), QByteArray("new"));
+    QCOMPARE(readFile(destination + "/all/new below"), QByteArray("new"));
+    QVERIFY(!pathExists(destination + "/all/delta"));
+    QCOMPARE(treeOf(destination), treeOf(source));
 }
 
 void TestSharedMerge::pauseFreezesEveryProcess()
