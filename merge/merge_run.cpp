@@ -111,7 +111,7 @@ void MergeRun::stop()
     // A frozen copy writes nothing, and its /proc is read once, away from the user-interface thread.
     m_progressPoll.stop();
     setState(State::Stopping);
-    m_shell.stop();
+    m_shell.stop(m_processes.bytesOfEnded());
 }
 
 void MergeRun::pause()

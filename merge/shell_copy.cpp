@@ -112,11 +112,12 @@ CopyLane *ShellCopy::startLane(const CopyCommand &command, const std::optional<Q
     return m_running ? lane : nullptr;
 }
 
-void ShellCopy::stop()
+void ShellCopy::stop(qint64 endedBytes)
 {
     if (!m_running || m_stopping || m_group <= 0)
         return;
     m_stopping = true;
+    m_endedBytes = endedBytes;
     // Replaces a wait for the end that may be under way: the stop waits for it as well.
     m_groupEnd.setFuture(QtConcurrent::run([group = m_group, existedBefore = m_existedBefore] {
         StopWork work{stopCopy(group), {}};
@@ -192,7 +193,7 @@ void ShellCopy::conclude()
         StopOutcome stopped = work.settled;
         // The kernel's count of what the copy wrote includes the lines cp printed, which reached us, and the
         // unfinished files, which are gone again.
-        stopped.copiedBytes = qMax<qint64>(0, stopped.copiedBytes + frozen.bytesWritten - m_outputBytes);
+        stopped.copiedBytes = qMax<qint64>(0, stopped.copiedBytes + frozen.bytesWritten + m_endedBytes - m_outputBytes);
         for (const QString &line : stoppedLines(stopped))
             m_errors->addLine(line);
         outcome.ending = MergeOutcome::Ending::Stopped;

@@ -47,8 +47,9 @@ public:
 
     // Ends every process of the copy. The file cp was writing is removed when the copy made it, and named as damaged
     // when cp had already cut short a file that was there before; nothing else is touched. A copy that fails leaves
-    // the file it failed on the same way. completed() follows once the last process has ended.
-    void stop();
+    // the file it failed on the same way. completed() follows once the last process has ended. endedBytes is what
+    // processes of the copy that have ended already wrote, which the stop can no longer see.
+    void stop(qint64 endedBytes = 0);
 
 signals:
     // Whole lines of output or errors as they arrive: a line that a read cut short comes with the next read.
@@ -88,6 +89,7 @@ private:
     // The wait for the group's end, with a stop's work.
     QFutureWatcher<StopWork> m_groupEnd;
     bool m_stopping = false;
+    qint64 m_endedBytes = 0;
 };
 
 // The status line for a copy that ended with this exit, given cp's last error line.

@@ -40,6 +40,8 @@ public:
     // counted, so that a copy shared between several cp processes does not lose what one of them did. /proc is
     // searched again only once a cp found before has ended.
     qint64 bytesWritten();
+    // What processes of the copy that have ended had written, as far as bytesWritten() saw them.
+    qint64 bytesOfEnded() const { return m_gone; }
 
     // Whether a process of the group still runs or is frozen; ended ones that nobody has collected yet do not count.
     bool alive();
