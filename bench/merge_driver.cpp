@@ -218,7 +218,8 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
 
     const qint64 peakKb = peakResidentKb();
     std::printf("mode=merge ok=%d seconds=%.6f cpu_seconds=%.3f late_median_ms=%.3f late_p99_ms=%.3f "
-                "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld scan_seconds=%.6f processes=%d\n",
+                "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld scan_seconds=%.6f "
+                "processes=%d\n",
                 int(succeeded), double(elapsedNs) / 1e9, cpuSeconds, probe.percentileMs(0.5), probe.percentileMs(0.99),
                 probe.maxMs(), probe.ticks(), idleKb, peakKb, peakKb - idleKb, double(scanNs) / 1e9,
                 window.run()->copyProcessCount());

@@ -2,7 +2,7 @@
 # Times merges that Varrel shares between several cp processes against one bare cp of the same tree, in alternating
 # pairs, on tmpfs and on the disk, with rsync -a beside them on the nested tree; prints a Markdown section.
 #   sh bench/parallel.sh BUILD_DIR           full size, five pairs a tree: some minutes and about 4 GB on each
-#   sh bench/parallel.sh BUILD_DIR --quick   tiny trees, one pair: checks that the script works, its figures mean nothing
+#   sh bench/parallel.sh BUILD_DIR --quick   tiny trees, one pair: the script works; its figures mean nothing
 # bench/run.sh runs it and appends its section to bench/RESULTS.md.
 set -eu
 
