@@ -3,6 +3,7 @@
 //                                                  confirmation's scan and the progress
 //   varrel_bench_merge --bare SOURCE DESTINATION   the plain shell copy it is compared with
 //   varrel_bench_merge --bare-find SOURCE DESTINATION   the same with find, for sources too large for one cp
+//   varrel_bench_merge --bare-rsync SOURCE DESTINATION  rsync -a, which many would use instead
 //   varrel_bench_merge --stop MS SOURCE DESTINATION   a merge stopped MS milliseconds after it started: the time
 //                                                     from the Stop answer until the last cp has ended
 //   varrel_bench_merge --keep SOURCE DESTINATION   a merge with Keep Replaced Files, then its Undo, timed apart
@@ -242,9 +243,11 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
 
     const qint64 peakKb = peakResidentKb();
     std::printf("mode=merge ok=%d seconds=%.6f cpu_seconds=%.3f late_median_ms=%.3f late_p99_ms=%.3f "
-                "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld scan_seconds=%.6f",
+                "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld scan_seconds=%.6f "
+                "processes=%d",
                 int(succeeded), double(elapsedNs) / 1e9, cpuSeconds, probe.percentileMs(0.5), probe.percentileMs(0.99),
-                probe.maxMs(), probe.ticks(), idleKb, peakKb, peakKb - idleKb, double(scanNs) / 1e9);
+                probe.maxMs(), probe.ticks(), idleKb, peakKb, peakKb - idleKb, double(scanNs) / 1e9,
+                window.run()->copyProcessCount());
     if (keep)
         std::printf(" undo_ok=%d undo_seconds=%.6f", int(undone), double(undoNs) / 1e9);
     std::printf("\n");
@@ -410,11 +413,12 @@ int generate(char **argv)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: varrel_bench_merge [--bare|--bare-find|--bare-backup|--keep] SOURCE DESTINATION\n"
-                         "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
-                         "       varrel_bench_merge --check SOURCE DESTINATION\n"
-                         "       varrel_bench_merge --drop-cache FOLDER\n"
-                         "       varrel_bench_merge --generate flat|folders|nested|names|camera FILES BYTES ROOT\n");
+    std::fprintf(stderr,
+                 "usage: varrel_bench_merge [--bare|--bare-find|--bare-rsync|--bare-backup|--keep] SOURCE DESTINATION\n"
+                 "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
+                 "       varrel_bench_merge --check SOURCE DESTINATION\n"
+                 "       varrel_bench_merge --drop-cache FOLDER\n"
+                 "       varrel_bench_merge --generate flat|folders|nested|wide|names|camera FILES BYTES ROOT\n");
     return 2;
 }
 
@@ -433,6 +437,8 @@ int main(int argc, char **argv)
         return runBare(R"(cp -R -v --backup=numbered -- "$1"/* "$2")", argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--keep") == 0)
         return runMerge(argc, argv, argv[2], argv[3], true);
+    if (argc == 4 && std::strcmp(argv[1], "--bare-rsync") == 0)
+        return runBare(R"(rsync -a -- "$1"/ "$2"/)", argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "--stop") == 0)
         return runStop(argc, argv, QByteArray(argv[2]).toInt(), argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "--check") == 0)

@@ -72,6 +72,8 @@ QByteArray folderFor(const QByteArray &root, TreeLayout layout, int folder)
         return root + "/d" + QByteArray::number(folder);
     case TreeLayout::Nested:
         return root + "/t" + QByteArray::number(folder % 10) + "/d" + QByteArray::number(folder / 10);
+    case TreeLayout::Wide:
+        return root + "/t" + QByteArray::number(folder % 100) + "/d" + QByteArray::number(folder / 100);
     case TreeLayout::Names:
         return root + '/' + longName("Ordner", folder);
     }
@@ -90,11 +92,9 @@ QByteArray fileName(TreeLayout layout, int file)
 
 bool parseTreeLayout(const QByteArray &name, TreeLayout *layout)
 {
-    const std::pair<const char *, TreeLayout> names[] = {{"flat", TreeLayout::Flat},
-                                                         {"folders", TreeLayout::Folders},
-                                                         {"nested", TreeLayout::Nested},
-                                                         {"names", TreeLayout::Names},
-                                                         {"camera", TreeLayout::Camera}};
+    const std::pair<const char *, TreeLayout> names[] = {
+        {"flat", TreeLayout::Flat}, {"folders", TreeLayout::Folders}, {"nested", TreeLayout::Nested},
+        {"wide", TreeLayout::Wide}, {"names", TreeLayout::Names},     {"camera", TreeLayout::Camera}};
     for (const auto &[text, value] : names) {
         if (name == text) {
             *layout = value;
@@ -114,7 +114,8 @@ bool makeTree(const QByteArray &root, TreeLayout layout, int files, qint64 fileS
     for (int file = 0; file < files; ++file) {
         if (file % filesPerFolder == 0) {
             folder = folderFor(root, layout, file / filesPerFolder);
-            if (layout == TreeLayout::Nested && !makeFolder(folder.left(folder.lastIndexOf('/'))))
+            if ((layout == TreeLayout::Nested || layout == TreeLayout::Wide) &&
+                !makeFolder(folder.left(folder.lastIndexOf('/'))))
                 return false;
             if (!makeFolder(folder))
                 return false;

@@ -2,6 +2,7 @@
 
 #include "merge/logic/check_report.h"
 #include "merge/logic/copy_list.h"
+#include "merge/logic/copy_plan.h"
 #include "merge/logic/folder_check.h"
 #include "merge/logic/unfinished_files.h"
 
@@ -158,6 +159,8 @@ void MergeRun::launchCopy()
     }
     removeLinks(m_destination, counted.linksToRemove);
     recordCopies(m_checkCopies);
+    // Where the work splits, several cp processes share it.
+    m_shell.shareNextCopy(planCopy(m_source, m_destination, counted));
     m_shell.start(m_source, m_destination, m_rule, m_keepReplaced,
                   [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
     followCopy(counted.items(), counted.bytes);
@@ -274,7 +277,7 @@ void MergeRun::stop()
     // A frozen copy writes nothing, and its /proc is read once, away from the user-interface thread.
     m_progressPoll.stop();
     setState(State::Stopping);
-    m_shell.stop();
+    m_shell.stop(m_processes.bytesOfEnded());
 }
 
 void MergeRun::pause()

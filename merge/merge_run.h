@@ -99,6 +99,8 @@ public:
     pid_t processGroup() const { return m_shell.processGroup(); }
     // Runs between the end of the copy and the start of the check.
     void setBeforeCheck(std::function<void()> beforeCheck) { m_beforeCheck = std::move(beforeCheck); }
+    // The shells the latest copy ran: one, or one for each share.
+    int copyProcessCount() const { return m_shell.processCount(); }
 
 signals:
     void stateChanged(MergeRun::State state);

@@ -3,14 +3,12 @@
 #include "merge/logic/copy_command.h"
 #include "merge/logic/copy_processes.h"
 #include "merge/logic/cp_lines.h"
-#include "merge/logic/output_lines.h"
 
 #include <QtConcurrent>
 
 #include <csignal>
 #include <utility>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -30,31 +28,17 @@ bool namesAnItem(const QString &line)
 
 ShellCopy::ShellCopy(QObject *parent) : QObject(parent), m_errors(std::make_shared<ErrorLog>())
 {
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, [this] { readOutput(QProcess::StandardOutput); });
-    connect(&m_process, &QProcess::readyReadStandardError, this, [this] { readOutput(QProcess::StandardError); });
-    connect(&m_process, &QProcess::finished, this, &ShellCopy::finish);
-    connect(&m_process, &QProcess::errorOccurred, this, &ShellCopy::failToStart);
     connect(&m_groupEnd, &QFutureWatcher<StopWork>::finished, this, [this] {
         if (m_shellEnded)
             conclude();
-    });
-    // The shell leads a group of its own, which everything it starts joins: xargs and every cp. Nothing else this
-    // program has open reaches the copy, so every file a stop finds open for writing is one that cp opened. When the
-    // program dies, the shell is told and ends the copy; a program gone before the shell could ask is told at once.
-    const pid_t program = ::getpid();
-    m_process.setChildProcessModifier([program] {
-        ::setpgid(0, 0);
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != program)
-            ::raise(SIGTERM);
-        ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     });
 }
 
 ShellCopy::~ShellCopy()
 {
-    // QProcess reports the shell's end from its own destructor, when this object's members are already gone.
-    m_process.disconnect(this);
+    // The shells' ends are not reported to this object, whose members are going.
+    for (const auto &lane : m_lanes)
+        lane->disconnect(this);
     if (m_running)
         CopyProcesses(m_group).end();
 }
@@ -64,19 +48,51 @@ void ShellCopy::setShell(const QString &shell)
     m_shell = shell;
 }
 
+void ShellCopy::shareNextCopy(const CopyPlan &plan)
+{
+    m_plan = plan;
+}
+
 bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                       ExistedBefore existedBefore)
 {
-    return start(copyCommand(source, destination, rule, keepReplaced, m_shell), std::move(existedBefore), keepReplaced);
+    if (!begin(std::move(existedBefore), keepReplaced))
+        return false;
+    const CopyPlan plan = std::exchange(m_plan, {});
+    if (plan.shares.size() < 2) {
+        startLane(copyCommand(source, destination, rule, keepReplaced, m_shell), std::nullopt);
+        return true;
+    }
+    takeLines(QProcess::StandardOutput, plan.firstLines);
+    for (const QList<QByteArray> &share : plan.shares) {
+        // Below a folder shared out, entries come on the shell's input, to be copied into that folder; beside it, a
+        // few top-level entries come as arguments. Without one, every entry comes on the input.
+        QList<QByteArray> names;
+        QList<QByteArray> below;
+        for (const QByteArray &path : share)
+            (!plan.deeper.isEmpty() && !path.contains('/') ? names : below) << path;
+        const CopyCommand command =
+            copyShareCommand(source, destination, rule, keepReplaced, plan.deeper, names, m_shell);
+        // One that cannot start has ended the copy already.
+        if (!startLane(command, shareInput(source, below)) || !m_running)
+            break;
+    }
+    return true;
 }
 
 bool ShellCopy::start(const CopyCommand &command, ExistedBefore existedBefore, bool keptAside)
 {
+    if (!begin(std::move(existedBefore), keptAside))
+        return false;
+    startLane(command, std::nullopt);
+    return true;
+}
+
+bool ShellCopy::begin(ExistedBefore existedBefore, bool keptAside)
+{
     if (m_running)
         return false;
     m_errors = std::make_shared<ErrorLog>();
-    m_output = {};
-    m_errorOutput = {};
     m_outputLines = 0;
     m_outputBytes = 0;
     m_stopping = false;
@@ -86,22 +102,38 @@ bool ShellCopy::start(const CopyCommand &command, ExistedBefore existedBefore, b
     m_existedBefore = std::move(existedBefore);
     m_keepReplaced = keptAside;
     m_unfinished.clear();
-    m_process.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
-    m_process.start(command.program, command.arguments);
-    if (const auto shell = pid_t(m_process.processId()); shell > 0) {
-        m_group = shell;
-        // Also from this side, so the group exists before a stop can look for it; fails harmlessly once the shell
-        // has made it itself.
-        ::setpgid(shell, shell);
+    // The shells of the copy before may still be telling of their end.
+    for (auto &lane : m_lanes) {
+        lane->disconnect(this);
+        lane.release()->deleteLater();
     }
+    m_lanes.clear();
     return true;
 }
 
-void ShellCopy::stop()
+// The first shell makes the copy's group, which the others join.
+CopyLane *ShellCopy::startLane(const CopyCommand &command, const std::optional<QByteArray> &input)
+{
+    auto *lane = m_lanes.emplace_back(std::make_unique<CopyLane>()).get();
+    connect(lane, &CopyLane::linesRead, this,
+            [this](QProcess::ProcessChannel channel, const QStringList &lines, qint64 bytes) {
+                m_outputBytes += bytes;
+                takeLines(channel, lines);
+            });
+    connect(lane, &CopyLane::ended, this, [this, lane] { finish(lane); });
+    connect(lane, &CopyLane::failedToStart, this, [this, lane] { failToStart(lane->errorString()); });
+    lane->start(command, m_group, input);
+    if (m_group == 0 && lane->processId() > 0)
+        m_group = lane->processId();
+    return m_running ? lane : nullptr;
+}
+
+void ShellCopy::stop(qint64 endedBytes)
 {
     if (!m_running || m_stopping || m_group <= 0)
         return;
     m_stopping = true;
+    m_endedBytes = endedBytes;
     // Replaces a wait for the end that may be under way: the stop waits for it as well.
     m_groupEnd.setFuture(QtConcurrent::run([group = m_group, existedBefore = m_existedBefore, kept = m_keepReplaced] {
         StopWork work{stopCopy(group), {}};
@@ -111,17 +143,6 @@ void ShellCopy::stop()
         work.settled = settleUnfinished(files, existedBefore, kept);
         return work;
     }));
-}
-
-void ShellCopy::readOutput(QProcess::ProcessChannel channel)
-{
-    m_process.setReadChannel(channel);
-    Channel &read = channel == QProcess::StandardError ? m_errorOutput : m_output;
-    const QByteArray bytes = m_process.readAll();
-    m_outputBytes += bytes.size();
-    const OutputLines cut = cutLines(read.rest, read.decoder.decode(bytes));
-    read.rest = cut.rest;
-    takeLines(channel, cut.lines);
 }
 
 void ShellCopy::takeLines(QProcess::ProcessChannel channel, const QStringList &lines)
@@ -142,27 +163,29 @@ void ShellCopy::takeLines(QProcess::ProcessChannel channel, const QStringList &l
         emit dataAvailable(lines);
 }
 
-void ShellCopy::finish(int exitCode, QProcess::ExitStatus status)
+void ShellCopy::finish(const CopyLane *ended)
 {
-    readOutput(QProcess::StandardOutput);
-    readOutput(QProcess::StandardError);
-    // A last line without its line break is still a line.
-    for (const auto channel : {QProcess::StandardOutput, QProcess::StandardError}) {
-        Channel &read = channel == QProcess::StandardError ? m_errorOutput : m_output;
-        if (!read.rest.isEmpty())
-            takeLines(channel, {std::exchange(read.rest, QString())});
+    // A shell killed from outside leaves its children copying with nobody to read them: the whole copy ends.
+    if (ended->exitStatus() == QProcess::CrashExit && !m_stopping)
+        CopyProcesses(m_group).end();
+    if (!m_running || !std::all_of(m_lanes.cbegin(), m_lanes.cend(), [](const auto &lane) { return lane->hasEnded(); }))
+        return;
+    // The first shell that failed speaks for the copy: a failure anywhere is the copy's.
+    m_exitCode = CopySucceeded;
+    m_exitStatus = QProcess::NormalExit;
+    for (const auto &lane : m_lanes) {
+        if (lane->exitStatus() == QProcess::CrashExit || lane->exitCode() != CopySucceeded) {
+            m_exitStatus = lane->exitStatus();
+            m_exitCode = lane->exitCode();
+            break;
+        }
     }
-    m_exitCode = exitCode;
-    m_exitStatus = status;
     m_shellEnded = true;
     if (m_stopping) {
         if (m_groupEnd.isFinished())
             conclude();
         return;
     }
-    // A shell killed from outside leaves its children copying with nobody to read them: they end too.
-    if (status == QProcess::CrashExit)
-        CopyProcesses(m_group).end();
     // The shell may end before a cp deep in a long system call; the copy has ended only when its last process has.
     // Mostly none is left, which one system call tells.
     if (::kill(-m_group, 0) != 0) {
@@ -188,7 +211,7 @@ void ShellCopy::conclude()
         StopOutcome stopped = work.settled;
         // The kernel's count of what the copy wrote includes the lines cp printed, which reached us, and the
         // unfinished files, which are gone again.
-        stopped.copiedBytes = qMax<qint64>(0, stopped.copiedBytes + frozen.bytesWritten - m_outputBytes);
+        stopped.copiedBytes = qMax<qint64>(0, stopped.copiedBytes + frozen.bytesWritten + m_endedBytes - m_outputBytes);
         for (const QString &line : stoppedLines(stopped))
             m_errors->addLine(line);
         outcome.ending = MergeOutcome::Ending::Stopped;
@@ -226,16 +249,18 @@ void ShellCopy::noteUnfinished(const QString &errorLine)
     }
 }
 
-void ShellCopy::failToStart(QProcess::ProcessError error)
+void ShellCopy::failToStart(const QString &error)
 {
-    // A process that never started sends no finished(); every other error is followed by it.
-    if (error != QProcess::FailedToStart)
+    if (!m_running)
         return;
     m_running = false;
+    // Shares already started end with the one that could not.
+    if (m_group > 0)
+        CopyProcesses(m_group).end();
     MergeOutcome outcome;
     outcome.ending = MergeOutcome::Ending::Failed;
     outcome.errors = m_errors;
-    outcome.failure = tr("Merge failed: the copy could not be started (%1).").arg(m_process.errorString());
+    outcome.failure = tr("Merge failed: the copy could not be started (%1).").arg(error);
     emit completed(outcome);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "merge/copy_lane.h"
 #include "merge/logic/copy_command.h"
 #include "merge/logic/copy_list.h"
+#include "merge/logic/copy_plan.h"
 #include "merge/logic/copy_processes.h"
 #include "merge/logic/existing_files.h"
 #include "merge/logic/merge_outcome.h"
@@ -10,12 +12,13 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QProcess>
-#include <QStringDecoder>
 
 #include <memory>
+#include <vector>
 
 // Runs the copy script as a child process and reports its output and how it ended. The shell leads a process group
 // of its own, so that a stop reaches every cp it started; it ends when the program ends, and takes the copy with it.
+// A copy shared out runs a shell for each share, all in that one group, each with pipes of its own.
 // Waiting for the last process of the group and a stop's freezing happen away from the user-interface thread.
 class ShellCopy : public QObject
 {
@@ -39,6 +42,11 @@ public:
     void setCopyList(std::shared_ptr<CopyList> copies) { m_copies = std::move(copies); }
     // The copy's error lines, the latest copy's after it has ended: the check adds its own to them.
     std::shared_ptr<ErrorLog> errorLog() const { return m_errors; }
+    // The next start shares the copy between a cp process for each of the plan's shares, all at once; its first lines
+    // come before cp's own, as if cp had printed them (the line for a folder made ahead of it).
+    void shareNextCopy(const CopyPlan &plan);
+    // The shells of the latest copy: one, or one for each share.
+    int processCount() const { return int(m_lanes.size()); }
     // The copy's process group, 0 before it started.
     pid_t processGroup() const { return m_group; }
     // Lines on standard output that name an item copied, and bytes on both channels, since the copy started.
@@ -47,8 +55,9 @@ public:
 
     // Ends every process of the copy. The file cp was writing is removed when the copy made it, and named as damaged
     // when cp had already cut short a file that was there before; nothing else is touched. A copy that fails leaves
-    // the file it failed on the same way. completed() follows once the last process has ended.
-    void stop();
+    // the file it failed on the same way. completed() follows once the last process has ended. endedBytes is what
+    // processes of the copy that have ended already wrote, which the stop can no longer see.
+    void stop(qint64 endedBytes = 0);
 
 signals:
     // Whole lines of output or errors as they arrive: a line that a read cut short comes with the next read.
@@ -56,26 +65,19 @@ signals:
     void completed(const MergeOutcome &outcome);
 
 private:
-    // Each channel decodes and cuts across reads: a read may end inside a line and inside a UTF-8 character.
-    struct Channel
-    {
-        QStringDecoder decoder{QStringDecoder::Utf8};
-        QString rest;
-    };
-
-    void readOutput(QProcess::ProcessChannel channel);
+    bool begin(ExistedBefore existedBefore, bool keptAside);
+    CopyLane *startLane(const CopyCommand &command, const std::optional<QByteArray> &input);
     void takeLines(QProcess::ProcessChannel channel, const QStringList &lines);
-    void finish(int exitCode, QProcess::ExitStatus status);
-    void failToStart(QProcess::ProcessError error);
+    void finish(const CopyLane *ended);
+    void failToStart(const QString &error);
     void conclude();
     void noteUnfinished(const QString &errorLine);
 
-    QProcess m_process;
+    std::vector<std::unique_ptr<CopyLane>> m_lanes;
+    CopyPlan m_plan;
     QString m_shell = QStringLiteral("/bin/sh");
     std::shared_ptr<ErrorLog> m_errors;
     std::shared_ptr<CopyList> m_copies;
-    Channel m_output;
-    Channel m_errorOutput;
     qint64 m_outputLines = 0;
     qint64 m_outputBytes = 0;
 
@@ -98,6 +100,7 @@ private:
     // The wait for the group's end, with a stop's work.
     QFutureWatcher<StopWork> m_groupEnd;
     bool m_stopping = false;
+    qint64 m_endedBytes = 0;
 };
 
 // The status line for a copy that ended with this exit, given cp's last error line.

@@ -9,7 +9,7 @@ set -eu
 packages="g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libqt6test6 fonts-dejavu-core \
 qt6-l10n-tools qt6-tools-dev qt6-translations-l10n qt6-wayland shellcheck \
 xvfb xdotool x11-utils imagemagick libxcb1-dev desktop-file-utils appstream dpkg-dev lintian \
-weston dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0"
+weston dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 rsync"
 
 missing=""
 for package in $packages; do

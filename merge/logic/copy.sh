@@ -1,14 +1,18 @@
 # shellcheck shell=sh
 # Merges every entry of a source folder whose name does not begin with a dot into a destination folder, with
-# "cp -R -v". Run as: sh -c "$(cat copy.sh)" sh SOURCE DESTINATION [OPTIONS]
+# "cp -R -v". Run as: sh -c "$(cat copy.sh)" sh SOURCE DESTINATION [OPTIONS [stdin INTO [NAME...]]]
 #   SOURCE, DESTINATION: bytes outside printable ASCII, and the backslash, written as printf %b octal escapes, since
 #                        the arguments travel as UTF-8 and a name need not be;
 #   OPTIONS: cp's options for files that already exist, fixed words chosen by the program (-u, -n,
 #            --backup=numbered), separated by spaces; empty for none.
+#   stdin: this shell copies one share of a merge that several cp processes copy at once, in place of the source's
+#          "*": the top-level entries NAME (escaped as the folders are), and then the entries whose whole paths
+#          arrive on standard input, each ended by a NUL byte, into the destination's folder INTO (escaped; empty
+#          for the destination itself).
 # Exit status: cp's own (123 from xargs when a batch failed), or 3 the source is gone, 4 nothing to copy,
 # 5 the destination is not a folder, 6 both are the same folder, 7 the destination lies inside the source.
 
-src=$1 dst=$2 options=$3
+src=$1 dst=$2 options=${3:-} share=${4:-} into=${5:-}
 
 # Whoever ends this shell ends the copy with it: a stop, or the program's own end, which reaches the shell as its
 # parent-death signal. The whole group goes, the shell too. SIGKILL, since a cp just forked may not yet act on a
@@ -19,6 +23,7 @@ trap 'kill -KILL 0' TERM HUP INT
 # a trailing newline, which command substitution would strip.
 case $src in *\\*) src=$(printf '%b_' "$src"); src=${src%_} ;; esac
 case $dst in *\\*) dst=$(printf '%b_' "$dst"); dst=${dst%_} ;; esac
+case $into in *\\*) into=$(printf '%b_' "$into"); into=${into%_} ;; esac
 
 # Absolute, so that where the shell stands below changes nothing that cp is given.
 case $src in /*) ;; *) src=$PWD/$src ;; esac
@@ -40,6 +45,29 @@ if cd -P -- "$dst" 2>/dev/null; then
         # shellcheck disable=SC3013
         [ "${parent:-/}" -ef "$src" ] && exit 7
     done
+fi
+
+# A share: the names it was given, then those on standard input, which xargs reads from descriptor 3 since a command
+# in the background gets /dev/null as its standard input. No name ever becomes command text. A failure of either cp
+# is the share's.
+# The options are split into words on purpose; they never come from outside.
+# shellcheck disable=SC2086
+if [ "$share" = stdin ]; then
+    shift $(($# < 5 ? $# : 5))
+    for name do
+        shift
+        case $name in *\\*) name=$(printf '%b_' "$name"); name=${name%_} ;; esac
+        set -- "$@" "$src/$name"
+    done
+    failed=0
+    if [ $# -gt 0 ]; then
+        cp -R -v $options -t "$dst" -- "$@" &
+        wait $! 2>/dev/null || failed=$?
+    fi
+    exec 3<&0
+    xargs -0 -r cp -R -v $options -t "$dst${into:+/$into}" -- <&3 3<&- &
+    wait $! 2>/dev/null || failed=$?
+    exit "$failed"
 fi
 
 # Names beginning with a dot stay behind, as the shell's glob leaves them out; an empty source leaves the glob as

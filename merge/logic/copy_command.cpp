@@ -1,5 +1,6 @@
 #include "merge/logic/copy_command.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -45,6 +46,26 @@ CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination,
     return {shell,
             {QStringLiteral("-c"), script, QStringLiteral("sh"), escapedPathArgument(source),
              escapedPathArgument(destination), cpOptions(rule, keepReplaced)}};
+}
+
+CopyCommand copyShareCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+                             bool keepReplaced, const QByteArray &into, const QList<QByteArray> &names,
+                             const QString &shell)
+{
+    CopyCommand command = copyCommand(source, destination, rule, keepReplaced, shell);
+    command.arguments << QStringLiteral("stdin") << escapedPathArgument(into);
+    for (const QByteArray &name : names)
+        command.arguments << escapedPathArgument(name);
+    return command;
+}
+
+QByteArray shareInput(const QByteArray &source, const QList<QByteArray> &paths)
+{
+    const QByteArray from = source.startsWith('/') ? source : QFile::encodeName(QDir::currentPath()) + '/' + source;
+    QByteArray input;
+    for (const QByteArray &path : paths)
+        input += from + '/' + path + '\0';
+    return input;
 }
 
 QString escapedPathArgument(const QByteArray &path)

@@ -35,6 +35,16 @@ CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination,
                         ExistingFiles rule = ExistingFiles::Replace, bool keepReplaced = false,
                         const QString &shell = QStringLiteral("/bin/sh"));
 
+// The same script for one share of a copy that several cp processes run at once: it copies the top-level entries
+// names (given as arguments, escaped), then the entries whose paths come on its standard input, as shareInput()
+// writes them, into the destination's folder into (the destination itself when empty).
+CopyCommand copyShareCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
+                             bool keepReplaced, const QByteArray &into, const QList<QByteArray> &names,
+                             const QString &shell = QStringLiteral("/bin/sh"));
+// What a share's shell reads: each path below the source as a whole path, ended by a NUL byte, so that no name ever
+// passes through the shell's parsing. A relative source is taken from the working folder, as the script takes it.
+QByteArray shareInput(const QByteArray &source, const QList<QByteArray> &paths);
+
 // A path as an argument that survives QProcess's UTF-8 encoding: bytes outside printable ASCII, and the backslash,
 // become printf %b octal escapes, which the script turns back into the same bytes.
 QString escapedPathArgument(const QByteArray &path);

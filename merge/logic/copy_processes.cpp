@@ -46,6 +46,7 @@ struct ProcessStatus
     QByteArray name;
     char state = 0; // 0 when the process is gone
     pid_t group = 0;
+    pid_t parent = 0;
 };
 
 // /proc/PID/stat: "pid (name) state ppid pgrp ...". The name may hold spaces and parentheses: look from the last ')'.
@@ -61,8 +62,8 @@ ProcessStatus processStatus(pid_t pid)
     if (!open || !close || close < open || std::strlen(close) < 4)
         return {};
     char *field = nullptr;
-    std::strtol(close + 4, &field, 10); // the parent
-    return {QByteArray(open + 1, close - open - 1), close[2], pid_t(std::strtol(field, nullptr, 10))};
+    const auto parent = pid_t(std::strtol(close + 4, &field, 10));
+    return {QByteArray(open + 1, close - open - 1), close[2], pid_t(std::strtol(field, nullptr, 10)), parent};
 }
 
 bool runs(pid_t pid)
@@ -152,20 +153,34 @@ const QList<pid_t> &CopyProcesses::members(bool fresh)
 
 qint64 CopyProcesses::bytesWritten()
 {
-    // A cp that has ended, or none found yet: xargs may have started the next batch.
-    const bool knownCopierRuns = std::any_of(m_members.cbegin(), m_members.cend(), [](pid_t pid) {
-        const ProcessStatus status = processStatus(pid);
-        return status.name == kCopier && status.state != 'Z' && status.state != 0;
-    });
-    qint64 total = 0;
-    for (const pid_t pid : members(!knownCopierRuns)) {
-        const QByteArray name = processStatus(pid).name;
-        if (!isCopying(name))
+    // What a process wrote stays counted once it has gone, unless a copying parent took it over by collecting it:
+    // xargs holds the counts of its cp runs, but a shell's are not counted, nor are ours.
+    bool copierEnded = m_members.isEmpty();
+    for (auto seen = m_seen.begin(); seen != m_seen.end();) {
+        if (runs(seen.key())) {
+            ++seen;
             continue;
-        total += ownWrites(pid);
-        if (name == kCopier) {
-            forEachFileWritten(pid, [&total](const QByteArray &, const struct stat &status, qint64 position) {
-                total += qMax<qint64>(0, qint64(status.st_size) - position);
+        }
+        copierEnded = copierEnded || seen->copier;
+        const auto parent = m_seen.constFind(seen->parent);
+        if (parent == m_seen.cend() || !runs(parent.key()))
+            m_gone += seen->written;
+        seen = m_seen.erase(seen);
+    }
+    // A cp that has ended, or none found yet: xargs may have started the next batch, or another shell its cp.
+    copierEnded =
+        copierEnded || std::none_of(m_seen.cbegin(), m_seen.cend(), [](const Seen &seen) { return seen.copier; });
+    qint64 total = m_gone;
+    for (const pid_t pid : members(copierEnded)) {
+        const ProcessStatus status = processStatus(pid);
+        if (!isCopying(status.name) || status.state == 'Z' || status.state == 0)
+            continue;
+        const qint64 written = ownWrites(pid);
+        m_seen.insert(pid, {written, status.parent, status.name == kCopier});
+        total += written;
+        if (status.name == kCopier) {
+            forEachFileWritten(pid, [&total](const QByteArray &, const struct stat &file, qint64 position) {
+                total += qMax<qint64>(0, qint64(file.st_size) - position);
             });
         }
     }

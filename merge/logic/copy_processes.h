@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <sys/types.h>
@@ -35,9 +36,12 @@ public:
 
     // What cp, and xargs, which holds the counts of the cp runs it has waited for, have written so far: files, pipes,
     // everything. cp copies a file with copy_file_range, which is counted only when the call returns, maybe
-    // gigabytes later: the growth of the files it has open is counted too. /proc is searched again only once the
-    // cp found before has ended.
+    // gigabytes later: the growth of the files it has open is counted too. What a process that has ended wrote stays
+    // counted, so that a copy shared between several cp processes does not lose what one of them did. /proc is
+    // searched again only once a cp found before has ended.
     qint64 bytesWritten();
+    // What processes of the copy that have ended had written, as far as bytesWritten() saw them.
+    qint64 bytesOfEnded() const { return m_gone; }
 
     // Whether a process of the group still runs or is frozen; ended ones that nobody has collected yet do not count.
     bool alive();
@@ -57,8 +61,18 @@ public:
 private:
     const QList<pid_t> &members(bool fresh);
 
+    // A copying process as the latest look found it.
+    struct Seen
+    {
+        qint64 written = 0;
+        pid_t parent = 0;
+        bool copier = false;
+    };
+
     pid_t m_group = 0;
     QList<pid_t> m_members;
+    QHash<pid_t, Seen> m_seen;
+    qint64 m_gone = 0;
 };
 
 // Freezes the group, waits a moment until it has stopped, takes stock, ends it and waits until no process of it

@@ -2,6 +2,7 @@
 
 #include "merge/logic/kept_files.h"
 #include "merge/logic/paired_walk.h"
+#include "merge/logic/top_entries.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,6 +60,7 @@ public:
 
 private:
     void count(const char *name);
+    void note(const char *name, const struct stat &here, const struct stat *there, bool tooDeep = false);
     void countFolder(const char *name, bool exists, const struct stat &there, std::size_t pathLength);
     void countFile(const char *name, const struct stat &here, bool exists, const struct stat &there);
     bool mayReplace(const char *name, const struct stat &here, const struct stat &there);
@@ -76,6 +78,7 @@ private:
     MergeScan m_scan;
     PairedWalk *m_walk = nullptr;
     qint64 m_block = 4096;
+    TopEntries m_entries;
 };
 
 MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
@@ -104,6 +107,7 @@ MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
     m_scan.complete = !m_stop.load();
     m_scan.spaceNeeded = qMax<qint64>(0, m_scan.spaceNeeded);
     if (m_scan.complete) {
+        m_entries.finish(m_scan.items(), m_scan.bytes, m_scan);
         // Two names of one file in the destination may both be written over.
         std::sort(m_scan.replacedFiles.begin(), m_scan.replacedFiles.end());
         m_scan.replacedFiles.erase(std::unique(m_scan.replacedFiles.begin(), m_scan.replacedFiles.end()),
@@ -124,6 +128,7 @@ void Walk::count(const char *name)
     // destination is named relative to the destination folder, so that path is always the shorter one.
     const std::size_t length = m_walk->pathLength() + 1 + std::strlen(name);
     if (length >= PATH_MAX) {
+        note(name, here, nullptr, true);
         ++m_scan.tooDeep;
         if (S_ISDIR(here.st_mode))
             m_walk->descend(name, false, length);
@@ -132,10 +137,27 @@ void Walk::count(const char *name)
     struct stat there;
     const int destination = m_walk->destinationFolder();
     const bool exists = destination >= 0 && ::fstatat(destination, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
+    note(name, here, exists ? &there : nullptr);
     if (S_ISDIR(here.st_mode))
         countFolder(name, exists, there, length);
     else
         countFile(name, here, exists, there);
+}
+
+// The top level and the one below it are kept entry by entry; what cp refuses or cannot name is neither folder nor
+// file.
+void Walk::note(const char *name, const struct stat &here, const struct stat *there, bool tooDeep)
+{
+    const std::size_t depth = m_walk->depth();
+    if (depth > 1)
+        return;
+    using Kind = ScannedEntry::Kind;
+    Kind kind = Kind::Other;
+    if (S_ISDIR(here.st_mode) && !tooDeep && (!there || S_ISDIR(there->st_mode)))
+        kind = Kind::Folder;
+    else if (S_ISREG(here.st_mode) && !tooDeep)
+        kind = Kind::File;
+    m_entries.begin(depth, name, kind, there && kind == Kind::Folder, here.st_mode, m_scan.items(), m_scan.bytes);
 }
 
 void Walk::countFolder(const char *name, bool exists, const struct stat &there, std::size_t pathLength)

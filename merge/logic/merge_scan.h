@@ -9,6 +9,28 @@
 #include <functional>
 #include <sys/types.h>
 
+// One entry at the top of the source, or one level down in a folder there, with what cp will do for it and all it
+// holds: what a merge shared between several cp processes weighs its shares by.
+struct ScannedEntry
+{
+    enum class Kind : quint8
+    {
+        Folder, // a folder cp creates or merges into
+        File,   // a regular file cp writes
+        Other,  // a link, a special file, or what cp refuses or cannot reach
+    };
+
+    QByteArray name;
+    Kind kind = Kind::Other;
+    bool merged = false; // a folder that the destination already has
+    bool entriesKnown = false;
+    mode_t mode = 0;  // the source's own mode bits
+    qint64 items = 0; // what cp writes for it, itself included
+    qint64 bytes = 0;
+    // A top-level folder's own entries, dot entries too, while the top holds few entries; empty otherwise.
+    QList<ScannedEntry> entries;
+};
+
 // What a merge will do, in counts.
 struct MergeScan
 {
@@ -46,6 +68,10 @@ struct MergeScan
     QList<quint64> replacedFiles;
     // With replaced files kept: what an undo needs to know, as KeptEntries writes it. Empty otherwise.
     QByteArray keptEntries;
+    // The source's top-level entries that cp gets, in the order they were read. Left empty, and topKnown false, where
+    // their names would take more than a few megabytes.
+    QList<ScannedEntry> topEntries;
+    bool topKnown = true;
 
     qint64 items() const { return files + folders + links; }
     bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
@@ -56,8 +82,9 @@ struct MergeScan
 // Counts what "cp -R" of the source's entries whose names do not begin with a dot will do to the destination once
 // linksToRemove are removed: links are not followed, folders present on both sides are merged, existing files are
 // treated by the rule. Memory grows with the depth of the tree, with the files cp will write over (8 bytes each) and
-// with the links to remove, not with the rest of the tree; with keepReplaced, by a line of keptEntries for every entry.
-// keepReplaced is cp's --backup: the links are renamed away rather than removed. Returns early, not complete, once
-// stop is set; partial, if given, gets the counts so far every thousand entries or so.
+// with the links to remove, and with the top-level entries (their names bounded to a few megabytes), not with the
+// rest of the tree; with keepReplaced, by a line of keptEntries for every entry. keepReplaced is cp's --backup: the
+// links are renamed away rather than removed. Returns early, not complete, once stop is set; partial, if given, gets
+// the counts so far every thousand entries or so.
 MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial = {});

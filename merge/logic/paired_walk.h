@@ -39,6 +39,7 @@ public:
     int destinationFolder() const { return m_levels.back().destination; }
     std::size_t pathLength() const { return m_levels.back().pathLength; }
     bool atTop() const { return m_levels.size() == 1; }
+    std::size_t depth() const { return m_levels.size() - 1; }
     // Enters the named folder of the deepest level, and its namesake in the destination where exists; false when it
     // cannot be entered.
     bool descend(const char *name, bool exists, std::size_t pathLength);

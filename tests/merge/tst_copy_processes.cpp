@@ -62,6 +62,7 @@ private slots:
     void stopEndsEveryMemberAndReportsWhatWasOpen();
     void waitedForChildrenCountWithTheirParent();
     void eachBatchOfCpIsFound();
+    void whatAnEndedCpWroteStaysCounted();
 };
 
 void TestCopyProcesses::groupIsAliveWhileAnyMemberRuns()
@@ -148,6 +149,23 @@ void TestCopyProcesses::eachBatchOfCpIsFound()
     QTRY_VERIFY((written = copy.bytesWritten()) >= 100000);
     QVERIFY(written < 200000);
     QTRY_VERIFY_WITH_TIMEOUT(copy.bytesWritten() >= 300000, 10000);
+}
+
+void TestCopyProcesses::whatAnEndedCpWroteStaysCounted()
+{
+    // A shell runs one cp after the other: the first ends and the shell, whose writes are not counted, collects it;
+    // what it wrote, once seen, still counts while the second goes on.
+    QTemporaryDir folder;
+    const QString copier =
+        standInCp(folder, "head -c 100000 /dev/zero >\"$1\"\nif [ \"$2\" = stay ]; then sleep 30; else sleep 0.5; fi");
+    const QString script = QStringLiteral("\"$1\" \"$2/a\" go & wait $!\n"
+                                          "\"$1\" \"$2/b\" stay & wait $!");
+    Group group(script, {copier, folder.path()});
+    CopyProcesses copy(group.id());
+    QTRY_VERIFY(copy.bytesWritten() >= 100000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(folder.filePath(QStringLiteral("b"))).size() == 100000, 10000);
+    QTRY_VERIFY(copy.bytesWritten() >= 200000);
+    QVERIFY(copy.bytesWritten() < 300000);
 }
 
 QTEST_GUILESS_MAIN(TestCopyProcesses)

@@ -147,33 +147,40 @@ void TestUndoMerge::undoPutsBackEverything_data()
     QTest::addColumn<QList<QByteArray>>("destination");
     QTest::addColumn<ExistingFiles>("rule");
     QTest::addColumn<bool>("succeeds");
+    // Shared between two cp processes, each keeping what it replaces.
+    QTest::addColumn<bool>("shared");
 
     const auto replace = ExistingFiles::Replace;
     QTest::newRow("new files and nested folders")
         << QList<QByteArray>{"a=new", "old/b=new", "new/deeper/c=new", "new/.hidden=new", "new/link->a"}
-        << QList<QByteArray>{"old/", "old/stays=old", "other=old"} << replace << true;
+        << QList<QByteArray>{"old/", "old/stays=old", "other=old"} << replace << true << false;
     QTest::newRow("replaced files") << QList<QByteArray>{"a=new", "old/b=new", "old/c=new"}
-                                    << QList<QByteArray>{"a=old", "old/b=old", "old/keep=old"} << replace << true;
+                                    << QList<QByteArray>{"a=old", "old/b=old", "old/keep=old"} << replace << true
+                                    << false;
     // cp's own numbering goes past names that a person kept that way before.
     QTest::newRow("earlier kept names") << QList<QByteArray>{"a=new"}
-                                        << QList<QByteArray>{"a=old", "a.~1~=mine", "a.~7~=mine too"} << replace
-                                        << true;
+                                        << QList<QByteArray>{"a=old", "a.~1~=mine", "a.~7~=mine too"} << replace << true
+                                        << false;
     QTest::newRow("replace older") << QList<QByteArray>{"newer=new", "older=new", "fresh=new"}
-                                   << QList<QByteArray>{"newer=old", "older=old"} << ExistingFiles::ReplaceOlder
-                                   << true;
+                                   << QList<QByteArray>{"newer=old", "older=old"} << ExistingFiles::ReplaceOlder << true
+                                   << false;
     QTest::newRow("keep existing") << QList<QByteArray>{"a=new", "b=new"} << QList<QByteArray>{"a=old"}
-                                   << ExistingFiles::Keep << true;
+                                   << ExistingFiles::Keep << true << false;
     QTest::newRow("folder and file clash")
         << QList<QByteArray>{"x/", "x/f=new", "y=new", "z=new", "w/", "w/v=new"}
-        << QList<QByteArray>{"x=old", "y/", "y/inside=old", "w/"} << replace << false;
+        << QList<QByteArray>{"x=old", "y/", "y/inside=old", "w/"} << replace << false << false;
     // The link leads out of the destination: kept, it is renamed away rather than written through.
     QTest::newRow("link where a file lands")
-        << QList<QByteArray>{"l=new", "m=new"} << QList<QByteArray>{"l->../outside/f", "m->nowhere"} << replace << true;
+        << QList<QByteArray>{"l=new", "m=new"} << QList<QByteArray>{"l->../outside/f", "m->nowhere"} << replace << true
+        << false;
     QTest::newRow("hostile names") << QList<QByteArray>{"new\nline=new", "it's \"q\"=new", "-dash=new",
                                                         "\xff\xfe=new",  "sp ace/-x=new",  "$(date)=new"}
                                    << QList<QByteArray>{"new\nline=old", "it's \"q\"=old", "-dash=old", "\xff\xfe=old",
                                                         "sp ace/"}
-                                   << replace << true;
+                                   << replace << true << false;
+    QTest::newRow("shared between processes")
+        << QList<QByteArray>{"a=new", "old/", "old/b=new", "old/deeper/c=new", "new/", "new/d=new", "e=new"}
+        << QList<QByteArray>{"a=old", "old/", "old/b=old", "e=old"} << replace << true << true;
 }
 
 void TestUndoMerge::undoPutsBackEverything()
@@ -182,6 +189,8 @@ void TestUndoMerge::undoPutsBackEverything()
     QFETCH(QList<QByteArray>, destination);
     QFETCH(ExistingFiles, rule);
     QFETCH(bool, succeeds);
+    QFETCH(bool, shared);
+    const ScopedEnvironment processes("VARREL_COPY_PROCESSES", shared ? "2" : "");
     MergeFixture fixture;
     const QByteArray from = fixture.path("source");
     const QByteArray into = fixture.path("destination");
@@ -195,6 +204,7 @@ void TestUndoMerge::undoPutsBackEverything()
 
     QVERIFY(keepingMerge(fixture, from, into, rule));
     QCOMPARE(fixture.succeeded(), succeeds);
+    QCOMPARE(fixture.run()->copyProcessCount(), shared ? 2 : 1);
     QVERIFY(treeSnapshot(into) != before);
     QCOMPARE(readFile(fixture.path("outside/f")), QByteArray("outside"));
 
