@@ -4,9 +4,9 @@
 #include "merge/logic/copy_list.h"
 #include "merge/logic/copy_plan.h"
 #include "merge/logic/folder_check.h"
+#include "merge/logic/undo_report.h"
 #include "merge/logic/unfinished_files.h"
 
-#include <QLocale>
 #include <QtConcurrent>
 
 namespace {
@@ -20,40 +20,6 @@ MergeOutcome failed(const QString &failure)
     outcome.ending = MergeOutcome::Ending::Failed;
     outcome.failure = failure;
     return outcome;
-}
-
-MergeOutcome tidied(const QString &note, const QString &failure, const QStringList &problems)
-{
-    MergeOutcome outcome;
-    if (problems.isEmpty()) {
-        outcome.note = note;
-        return outcome;
-    }
-    auto errors = std::make_shared<ErrorLog>();
-    for (const QString &line : problems)
-        errors->addLine(line);
-    outcome.ending = MergeOutcome::Ending::Failed;
-    outcome.failure = failure;
-    outcome.errors = errors;
-    return outcome;
-}
-
-MergeOutcome undone(const UndoReport &report)
-{
-    const QLocale locale;
-    return tidied(MergeRun::tr("Merge undone. Items removed: %1. Kept files put back: %2.")
-                      .arg(locale.toString(report.removed), locale.toString(report.restored)),
-                  MergeRun::tr("Merge undone, except for %n item(s) left as they were: click here for the list.",
-                               nullptr, int(qMin<qsizetype>(report.problems.size(), INT_MAX))),
-                  report.problems);
-}
-
-MergeOutcome discarded(qint64 removed, const QStringList &problems)
-{
-    return tidied(MergeRun::tr("Kept files removed: %1.").arg(QLocale().toString(removed)),
-                  MergeRun::tr("%n kept file(s) could not be removed: click here for the list.", nullptr,
-                               int(qMin<qsizetype>(problems.size(), INT_MAX))),
-                  problems);
 }
 
 } // namespace
@@ -358,7 +324,7 @@ void MergeRun::undo()
     if (isBusy() || m_state == State::Confirming || !m_record.exists())
         return;
     tidy(State::Undoing, [destination = m_record.destination(), entries = m_record.entries(),
-                          ended = m_record.ended()] { return undone(undoMerge(destination, entries, ended)); });
+                          ended = m_record.ended()] { return undoneOutcome(undoMerge(destination, entries, ended)); });
 }
 
 void MergeRun::discardKept()
@@ -368,7 +334,7 @@ void MergeRun::discardKept()
     tidy(State::Discarding, [destination = m_record.destination(), entries = m_record.entries()] {
         QStringList problems;
         const qint64 removed = ::discardKept(destination, entries, &problems);
-        return discarded(removed, problems);
+        return discardedOutcome(removed, problems);
     });
 }
 

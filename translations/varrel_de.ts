@@ -552,28 +552,6 @@
 <context>
     <name>MergeRun</name>
     <message>
-        <source>Merge undone. Items removed: %1. Kept files put back: %2.</source>
-        <translation>Zusammenführen rückgängig gemacht. Entfernte Einträge: %1. Zurückgelegte Dateien: %2.</translation>
-    </message>
-    <message numerus="yes">
-        <source>Merge undone, except for %n item(s) left as they were: click here for the list.</source>
-        <translation>
-            <numerusform>Zusammenführen rückgängig gemacht, bis auf %n Eintrag, der blieb, wie er war: Klicken Sie hier für die Liste.</numerusform>
-            <numerusform>Zusammenführen rückgängig gemacht, bis auf %n Einträge, die blieben, wie sie waren: Klicken Sie hier für die Liste.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Kept files removed: %1.</source>
-        <translation>Aufbewahrte Dateien entfernt: %1.</translation>
-    </message>
-    <message numerus="yes">
-        <source>%n kept file(s) could not be removed: click here for the list.</source>
-        <translation>
-            <numerusform>%n aufbewahrte Datei konnte nicht entfernt werden: Klicken Sie hier für die Liste.</numerusform>
-            <numerusform>%n aufbewahrte Dateien konnten nicht entfernt werden: Klicken Sie hier für die Liste.</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>Merge not started: the record that lets it be undone could not be written in %1. Nothing was copied.</source>
         <translation>Zusammenführen nicht begonnen: Die Aufzeichnung, mit der es sich rückgängig machen lässt, konnte in %1 nicht geschrieben werden. Es wurde nichts kopiert.</translation>
     </message>
@@ -709,6 +687,31 @@
     <message>
         <source>%1 of %2</source>
         <translation>%1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>UndoReport</name>
+    <message>
+        <source>Merge undone. Items removed: %1. Kept files put back: %2.</source>
+        <translation>Zusammenführen rückgängig gemacht. Entfernte Einträge: %1. Zurückgelegte Dateien: %2.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Merge undone, except for %n item(s) left as they were: click here for the list.</source>
+        <translation>
+            <numerusform>Zusammenführen rückgängig gemacht, bis auf %n Eintrag, der blieb, wie er war: Klicken Sie hier für die Liste.</numerusform>
+            <numerusform>Zusammenführen rückgängig gemacht, bis auf %n Einträge, die blieben, wie sie waren: Klicken Sie hier für die Liste.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Kept files removed: %1.</source>
+        <translation>Aufbewahrte Dateien entfernt: %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n kept file(s) could not be removed: click here for the list.</source>
+        <translation>
+            <numerusform>%n aufbewahrte Datei konnte nicht entfernt werden: Klicken Sie hier für die Liste.</numerusform>
+            <numerusform>%n aufbewahrte Dateien konnten nicht entfernt werden: Klicken Sie hier für die Liste.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

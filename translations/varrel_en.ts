@@ -43,23 +43,6 @@
     </message>
 </context>
 <context>
-    <name>MergeRun</name>
-    <message numerus="yes">
-        <source>Merge undone, except for %n item(s) left as they were: click here for the list.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n kept file(s) could not be removed: click here for the list.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-        </translation>
-    </message>
-</context>
-<context>
     <name>MergeSummary</name>
     <message numerus="yes">
         <source>%Ln file(s)</source>
@@ -143,6 +126,23 @@
         <translation>
             <numerusform>%Ln item lies too deep for cp and will not be copied: its path is too long.</numerusform>
             <numerusform>%Ln items lie too deep for cp and will not be copied: their paths are too long.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>UndoReport</name>
+    <message numerus="yes">
+        <source>Merge undone, except for %n item(s) left as they were: click here for the list.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n kept file(s) could not be removed: click here for the list.</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
         </translation>
     </message>
 </context>
