@@ -54,25 +54,27 @@ copy_once() { # LOCATION TREE PAIR MODE
     esac || { echo "$4 copy of $2 on $1 failed: $line" >&2; exit 1; }
     copied=$(entries "$work/dst")
     [ "$copied" -eq "$expected" ] || { echo "$4 copy of $2 on $1 made $copied entries, not $expected" >&2; exit 1; }
-    echo "location=$1 tree=$2 pair=$3 $line" >>"$samples"
+    # Pair 0 is the warm-up: the first large copy into a file system pays for what a later one finds ready.
+    if [ "$3" -gt 0 ]; then echo "location=$1 tree=$2 pair=$3 $line" >>"$samples"; fi
 }
 
 measure() { # LOCATION TREE LAYOUT FILES BYTES DEEPER MODES
     files=$(($4 / shrink))
     bytes=$5
-    [ "$files" -ge 4 ] || files=4
+    [ "$files" -ge 2 ] || files=2
     if [ "$shrink" -gt 1 ] && [ "$bytes" -gt 65536 ]; then bytes=65536; fi
     echo "== $2 on $1: $files files of $bytes bytes ($3${6:+, in one folder})" >&2
     rm -rf "$work/src"
     mkdir "$work/src"
     "$driver" --generate "$3" "$files" "$bytes" "$work/src${6:+/all}"
     expected=$(entries "$work/src")
-    pair=1
+    modes=$7
+    pair=0
     while [ "$pair" -le "$pairs" ]; do
         # The order turns from pair to pair, so that a load that grows or fades favours no side.
         # The modes are fixed words.
         # shellcheck disable=SC2086
-        set -- $7
+        set -- $modes
         turn=$((pair % $#))
         while [ "$turn" -gt 0 ]; do
             first=$1
@@ -146,7 +148,7 @@ echo
 if [ "$shrink" -gt 1 ]; then
     echo "Quick run: tiny trees, one pair each. It shows that the script works; its figures say nothing."
 else
-    echo "Each tree: $pairs pairs of the bare single cp and Varrel's merge in one run, each into a fresh destination, the order"
+    echo "Each tree: one warm-up pair, left out, then $pairs pairs of the bare single cp and Varrel's merge in one run, each into a fresh destination, the order"
     echo "turning from pair to pair; the nested tree also with \`rsync -a\` in each round."
 fi
 echo "Trees: nested-100, 50,000 files of 1 KiB, 100 to a folder, under 100 top-level folders; two-1g, two files of 1 GiB;"
