@@ -4,10 +4,8 @@
 #include "merge/logic/copy_list.h"
 #include "merge/logic/copy_plan.h"
 #include "merge/logic/folder_check.h"
-#include "merge/logic/undo_report.h"
+#include "merge/logic/kept_record.h"
 #include "merge/logic/unfinished_files.h"
-
-#include <QtConcurrent>
 
 namespace {
 
@@ -32,10 +30,9 @@ MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(
     connect(&m_checker, &CopyChecker::finished, this, &MergeRun::checkEnded);
     m_progressPoll.setInterval(kProgressPollMs);
     connect(&m_progressPoll, &QTimer::timeout, this, &MergeRun::pollProgress);
-    connect(&m_tidying, &QFutureWatcher<MergeOutcome>::finished, this, [this] {
-        m_record.remove();
+    connect(&m_keeping, &MergeKeeping::finished, this, [this](const MergeOutcome &outcome) {
         if (m_state == State::Undoing || m_state == State::Discarding) {
-            m_outcome = m_tidying.result();
+            m_outcome = outcome;
             setState(State::Ended);
         } else if (m_state == State::Copying && m_processes.group() <= 0 && mayLaunch()) {
             launchCopy();
@@ -45,13 +42,9 @@ MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(
 
 MergeRun::~MergeRun()
 {
-    m_tidying.waitForFinished();
-    // Quitting takes the kept files with it. A copy still running is left as an abnormal end leaves it: with its
-    // record, for the next start.
-    if (m_record.exists() && !isCopying() && !m_recordAdopted) {
-        ::discardKept(m_record.destination(), m_record.entries(), nullptr);
-        m_record.remove();
-    }
+    // A copy still running is left as an abnormal end leaves it: with its record, for the next start.
+    if (isCopying())
+        m_keeping.leaveForNextStart();
 }
 
 bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced)
@@ -95,12 +88,8 @@ void MergeRun::start()
     m_ranMs = 0;
     m_copyClock.start();
     // The files the merge before kept go now, as the question said; cp waits for that.
-    if (m_record.exists() && !m_tidying.isRunning()) {
-        m_tidying.setFuture(QtConcurrent::run([destination = m_record.destination(), entries = m_record.entries()] {
-            ::discardKept(destination, entries, nullptr);
-            return MergeOutcome();
-        }));
-    }
+    if (m_keeping.exists() && !m_keeping.isWorking())
+        m_keeping.discard();
     setState(State::Copying);
     // cp waits for the count: it names the links cp would write through and the files that were there before.
     if (mayLaunch())
@@ -109,15 +98,14 @@ void MergeRun::start()
 
 bool MergeRun::mayLaunch() const
 {
-    return m_preview.counts() && !m_tidying.isRunning();
+    return m_preview.counts() && !m_keeping.isWorking();
 }
 
 void MergeRun::launchCopy()
 {
     const MergeScan counted = *m_preview.counts();
     // Written before cp starts, so that a program that dies during the merge leaves all the next start needs.
-    m_recordAdopted = false;
-    if (m_keepReplaced && !m_record.create(m_source, m_destination, counted.keptEntries)) {
+    if (m_keepReplaced && !m_keeping.begin(m_source, m_destination, counted.keptEntries)) {
         settle(failed(tr("Merge not started: the record that lets it be undone could not be written in %1. Nothing "
                          "was copied.")
                           .arg(KeptRecord::stateFolder())));
@@ -279,10 +267,8 @@ void MergeRun::settle(const MergeOutcome &outcome)
     // The figures say where the copy ended, also when it was quicker than a poll.
     if (isCopying() && m_processes.group() > 0)
         m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), 0);
-    if (isCopying() && m_record.exists()) {
-        m_record.markEnded();
-        putBackUnfinished(outcome);
-    }
+    if (isCopying() && m_keeping.exists())
+        m_keeping.copyEnded(outcome, m_preview.counts() ? m_preview.counts()->replacedFiles : QList<quint64>());
     m_progressPoll.stop();
     m_preview.abandon();
     m_lock.unlock();
@@ -291,16 +277,6 @@ void MergeRun::settle(const MergeOutcome &outcome)
     m_copyClock.invalidate();
     m_outcome = outcome;
     setState(State::Ended);
-}
-
-void MergeRun::putBackUnfinished(const MergeOutcome &outcome)
-{
-    // cp had renamed the file it was writing over: with the unfinished copy gone, the original comes back.
-    if (outcome.unfinishedRemoved.isEmpty())
-        return;
-    const QList<quint64> kept = m_preview.counts() ? m_preview.counts()->replacedFiles : QList<quint64>();
-    for (const QByteArray &path : outcome.unfinishedRemoved)
-        restoreKeptBeside(path, kept);
 }
 
 void MergeRun::takeScan()
@@ -312,36 +288,26 @@ void MergeRun::takeScan()
 
 bool MergeRun::adoptRecord(const QString &path)
 {
-    if (isBusy() || m_state == State::Confirming || m_record.exists() || !m_record.adopt(path))
+    if (isBusy() || m_state == State::Confirming || m_keeping.exists() || !m_keeping.adopt(path))
         return false;
-    m_recordAdopted = true;
     emit stateChanged(m_state);
     return true;
 }
 
 void MergeRun::undo()
 {
-    if (isBusy() || m_state == State::Confirming || !m_record.exists())
+    if (isBusy() || m_state == State::Confirming || !m_keeping.exists())
         return;
-    tidy(State::Undoing, [destination = m_record.destination(), entries = m_record.entries(),
-                          ended = m_record.ended()] { return undoneOutcome(undoMerge(destination, entries, ended)); });
+    setState(State::Undoing);
+    m_keeping.undo();
 }
 
 void MergeRun::discardKept()
 {
-    if (isBusy() || m_state == State::Confirming || !m_record.exists())
+    if (isBusy() || m_state == State::Confirming || !m_keeping.exists())
         return;
-    tidy(State::Discarding, [destination = m_record.destination(), entries = m_record.entries()] {
-        QStringList problems;
-        const qint64 removed = ::discardKept(destination, entries, &problems);
-        return discardedOutcome(removed, problems);
-    });
-}
-
-void MergeRun::tidy(State state, std::function<MergeOutcome()> work)
-{
-    setState(state);
-    m_tidying.setFuture(QtConcurrent::run(std::move(work)));
+    setState(State::Discarding);
+    m_keeping.discard();
 }
 
 void MergeRun::pollProgress()
@@ -356,7 +322,7 @@ void MergeRun::pollProgress()
     }
     if (m_state != State::Copying)
         return;
-    m_record.renew();
+    m_keeping.renew();
     // cp's own lines pass through its write count as well; what is written into files is the rest.
     const qint64 written = m_processes.bytesWritten() - m_shell.outputBytes();
     m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), qMax<qint64>(0, written));

@@ -4,15 +4,13 @@
 #include "merge/logic/copy_processes.h"
 #include "merge/logic/existing_files.h"
 #include "merge/logic/folder_lock.h"
-#include "merge/logic/kept_files.h"
-#include "merge/logic/kept_record.h"
 #include "merge/logic/merge_outcome.h"
 #include "merge/logic/progress_estimate.h"
+#include "merge/merge_keeping.h"
 #include "merge/merge_preview.h"
 #include "merge/shell_copy.h"
 
 #include <QElapsedTimer>
-#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -69,8 +67,8 @@ public:
 
     // Files kept by the latest merge that kept them, until it is undone, they are discarded, the next merge starts,
     // or the run ends.
-    bool hasKeptFiles() const { return m_record.exists(); }
-    QByteArray keptDestination() const { return m_record.destination(); }
+    bool hasKeptFiles() const { return m_keeping.exists(); }
+    QByteArray keptDestination() const { return m_keeping.destination(); }
     // Takes over the record of a merge whose program ended abnormally, so that it can be undone or its kept files
     // discarded.
     bool adoptRecord(const QString &path);
@@ -121,8 +119,6 @@ private:
     void takeScan();
     void pollProgress();
     bool mayLaunch() const;
-    void putBackUnfinished(const MergeOutcome &outcome);
-    void tidy(State state, std::function<MergeOutcome()> work);
 
     State m_state = State::Idle;
     QByteArray m_source;
@@ -130,12 +126,8 @@ private:
     ExistingFiles m_rule = ExistingFiles::Replace;
     bool m_keepReplaced = false;
     MergeOutcome m_outcome;
-    KeptRecord m_record;
-    // Taken over from an earlier program: quitting leaves it for the next start, as the user has not chosen yet.
-    bool m_recordAdopted = false;
-    // An undo or a discard, away from the user-interface thread; a merge that starts waits for the discard of the
-    // files the merge before it kept.
-    QFutureWatcher<MergeOutcome> m_tidying;
+    // The files the latest merge kept; a merge that starts waits for the discard of those the merge before it kept.
+    MergeKeeping m_keeping;
 
     MergePreview m_preview;
     ShellCopy m_shell;
