@@ -9,6 +9,7 @@ MergeKeeping::MergeKeeping(QObject *parent) : QObject(parent)
 {
     connect(&m_work, &QFutureWatcher<MergeOutcome>::finished, this, [this] {
         m_record.remove();
+        m_working = false;
         emit finished(m_work.result());
     });
 }
@@ -44,6 +45,7 @@ bool MergeKeeping::adopt(const QString &path)
 
 void MergeKeeping::undo()
 {
+    m_working = true;
     m_work.setFuture(QtConcurrent::run(
         [destination = m_record.destination(), entries = m_record.entries(), ended = m_record.ended()] {
             return undoneOutcome(undoMerge(destination, entries, ended));
@@ -52,6 +54,7 @@ void MergeKeeping::undo()
 
 void MergeKeeping::discard()
 {
+    m_working = true;
     m_work.setFuture(QtConcurrent::run([destination = m_record.destination(), entries = m_record.entries()] {
         QStringList problems;
         const qint64 removed = discardKept(destination, entries, &problems);

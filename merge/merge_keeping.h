@@ -19,7 +19,9 @@ public:
 
     bool exists() const { return m_record.exists(); }
     QByteArray destination() const { return m_record.destination(); }
-    bool isWorking() const { return m_work.isRunning(); }
+    // From undo() or discard() until finished(): longer than the work itself, whose end is told through the event
+    // loop, and until then the record is still the old one.
+    bool isWorking() const { return m_working; }
 
     // Before cp starts; false when the record could not be written.
     bool begin(const QByteArray &source, const QByteArray &destination, const QByteArray &entries);
@@ -42,5 +44,6 @@ signals:
 private:
     KeptRecord m_record;
     bool m_leave = false;
+    bool m_working = false;
     QFutureWatcher<MergeOutcome> m_work;
 };

@@ -1,6 +1,7 @@
 #include "merge/logic/kept_record.h"
 #include "merge/logic/merge_scan.h"
 #include "merge/main_window.h"
+#include "merge/merge_keeping.h"
 #include "merge/merge_menu.h"
 #include "merge/merge_run.h"
 #include "merge/undo_merge.h"
@@ -16,7 +17,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <csignal>
 #include <fcntl.h>
@@ -96,6 +99,7 @@ private slots:
     void nextMergeAndQuitRemoveKeptFiles();
     void abnormalEndIsOfferedAtNextStart();
     void keptFilesCountAsUsedSpace();
+    void keepingIsBusyUntilItsEndIsTold();
 
 private:
     // A merge with Keep Replaced Files on; true when it ended as expected.
@@ -386,6 +390,27 @@ void TestUndoMerge::keptFilesCountAsUsedSpace()
     QCOMPARE(kept.spaceNeeded - freed.spaceNeeded, 64 * 1024);
     QVERIFY(UndoMerge::question(true, false).contains(QLatin1String("can be undone")));
     QVERIFY(UndoMerge::question(false, true).contains(QLatin1String("previous merge will be removed")));
+}
+
+// A merge that starts waits for the discard of the kept files before it: until the discard's end has come through the
+// event loop, which then removes the old record, the new one must not be written, or that removal takes it.
+void TestUndoMerge::keepingIsBusyUntilItsEndIsTold()
+{
+    QTemporaryDir root;
+    const QByteArray into = QFile::encodeName(root.filePath(QStringLiteral("destination")));
+    build(into, {"a=new", "a.~1~=kept"});
+    MergeKeeping keeping;
+    QVERIFY(keeping.begin(into, into, "N a\n"));
+    keeping.discard();
+    // The work itself is over.
+    QThreadPool::globalInstance()->waitForDone();
+    QVERIFY(keeping.isWorking());
+    QVERIFY(keeping.exists());
+    QSignalSpy finished(&keeping, &MergeKeeping::finished);
+    QVERIFY(finished.wait());
+    QVERIFY(!keeping.isWorking());
+    QVERIFY(!keeping.exists());
+    QVERIFY(QDir(KeptRecord::stateFolder()).entryList(QDir::Files).isEmpty());
 }
 
 QTEST_MAIN(TestUndoMerge)
