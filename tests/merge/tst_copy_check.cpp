@@ -4,6 +4,7 @@
 #include "merge/logic/error_log.h"
 #include "merge/merge_run.h"
 #include "support/raw_files.h"
+#include "support/shell_checks.h"
 
 #include <QLocale>
 #include <QProcess>
@@ -337,16 +338,8 @@ void TestCopyCheck::copyAgainScriptPassesTheShellsChecks()
     const QString script = m_root->filePath(QStringLiteral("copy_again.sh"));
     QVERIFY(command.arguments.at(1).contains(QLatin1String("cp -v --remove-destination -T --")));
     QVERIFY(writeFile(QFile::encodeName(script), command.arguments.at(1).toUtf8()));
-    for (const QStringList &check :
-         {QStringList{QStringLiteral("sh"), QStringLiteral("-n"), script},
-          QStringList{QStringLiteral("shellcheck"), QStringLiteral("-s"), QStringLiteral("sh"), script}}) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(check.first(), check.mid(1));
-        QVERIFY2(process.waitForFinished(30000), qPrintable(check.first() + QStringLiteral(" did not run")));
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                 qPrintable(check.first() + QStringLiteral(": ") + QString::fromUtf8(process.readAll())));
-    }
+    const QString failure = shellCheckFailure(script);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QTEST_GUILESS_MAIN(TestCopyCheck)

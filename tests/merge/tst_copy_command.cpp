@@ -5,6 +5,7 @@
 #include "support/private_mount.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
+#include "support/shell_checks.h"
 
 #include <QDir>
 #include <QMimeData>
@@ -403,16 +404,8 @@ void TestCopyCommand::scriptPassesTheShellsChecks()
     const QString script = root.filePath(QStringLiteral("copy.sh"));
     QVERIFY(writeFile(QFile::encodeName(script), copyScript().toUtf8()));
     QVERIFY(copyScript().contains(QLatin1String("cp -R -v")));
-    for (const QStringList &check :
-         {QStringList{QStringLiteral("sh"), QStringLiteral("-n"), script},
-          QStringList{QStringLiteral("shellcheck"), QStringLiteral("-s"), QStringLiteral("sh"), script}}) {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(check.first(), check.mid(1));
-        QVERIFY2(process.waitForFinished(30000), qPrintable(check.first() + QStringLiteral(" did not run")));
-        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-                 qPrintable(check.first() + QStringLiteral(": ") + QString::fromUtf8(process.readAll())));
-    }
+    const QString failure = shellCheckFailure(script);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void TestCopyCommand::childGetsUtf8Locale_data()
