@@ -1,40 +1,79 @@
 #include "merge/merge_keeping.h"
 
-#include "merge/logic/kept_files.h"
+#include "merge/logic/cp_lines.h"
 #include "merge/logic/undo_report.h"
 
 #include <QtConcurrent>
 
 MergeKeeping::MergeKeeping(QObject *parent) : QObject(parent)
 {
-    connect(&m_work, &QFutureWatcher<MergeOutcome>::finished, this, [this] {
-        m_record.remove();
+    connect(&m_work, &QFutureWatcher<Done>::finished, this, [this] {
+        const Done done = m_work.result();
+        if (!done.keepRecord)
+            m_record.remove();
         m_working = false;
-        emit finished(m_work.result());
+        emit finished(done.outcome);
+    });
+    connect(&m_recording, &QFutureWatcher<QByteArray>::finished, this, [this] {
+        m_record.append(m_recording.result());
+        if (std::exchange(m_copyEnd, false))
+            m_record.markEnded();
+        m_working = false;
+        emit copyRecorded();
     });
 }
 
 MergeKeeping::~MergeKeeping()
 {
+    m_recording.waitForFinished();
     m_work.waitForFinished();
-    if (m_record.exists() && !m_leave) {
-        discardKept(m_record.destination(), m_record.entries(), nullptr);
+    if (!m_record.exists() || m_leave)
+        return;
+    // What could not go stays named in the record, for the next start to offer again.
+    if (const UndoReport report = discardKept(m_record.merge()); report.problems.isEmpty())
         m_record.remove();
-    }
+    else
+        m_record.release();
 }
 
 bool MergeKeeping::begin(const QByteArray &source, const QByteArray &destination, const QByteArray &entries)
 {
     m_leave = false;
+    m_backups.clear();
     return m_record.create(source, destination, entries);
 }
 
-void MergeKeeping::copyEnded(const MergeOutcome &outcome, const QList<quint64> &replacedFiles)
+void MergeKeeping::noteOutput(const QStringList &lines)
 {
-    m_record.markEnded();
-    // cp had renamed the file it was writing over: with the unfinished copy gone, the original comes back.
-    for (const QByteArray &path : outcome.unfinishedRemoved)
-        restoreKeptBeside(path, replacedFiles);
+    if (!m_record.exists())
+        return;
+    for (const QString &line : lines) {
+        // Only a line that says so is worth parsing.
+        if (!line.contains(QLatin1String(" (backup: ")))
+            continue;
+        if (const CpLine parsed = parseCpLine(line); parsed.kind == CpLineKind::Copied && !parsed.backup.isEmpty())
+            m_backups.append({parsed.destination, parsed.backup});
+    }
+}
+
+void MergeKeeping::copyEnded(const MergeOutcome &outcome)
+{
+    record(
+        QtConcurrent::run([merge = m_record.merge(), removed = outcome.unfinishedRemoved,
+                           backups = std::exchange(m_backups, {})] { return recordCopyEnd(merge, removed, backups); }),
+        true);
+}
+
+void MergeKeeping::copiedAgain(const QList<QByteArray> &copies)
+{
+    record(QtConcurrent::run([merge = m_record.merge(), copies] { return recordCopiedAgain(merge, copies); }), false);
+}
+
+void MergeKeeping::record(const QFuture<QByteArray> &lines, bool copyEnd)
+{
+    m_copyEnd = copyEnd;
+    m_working = true;
+    m_recording.setFuture(lines);
 }
 
 bool MergeKeeping::adopt(const QString &path)
@@ -46,18 +85,17 @@ bool MergeKeeping::adopt(const QString &path)
 void MergeKeeping::undo()
 {
     m_working = true;
-    m_work.setFuture(QtConcurrent::run(
-        [destination = m_record.destination(), entries = m_record.entries(), ended = m_record.ended()] {
-            return undoneOutcome(undoMerge(destination, entries, ended));
-        }));
+    m_work.setFuture(QtConcurrent::run([merge = m_record.merge()] {
+        const UndoReport report = undoMerge(merge);
+        return Done{undoneOutcome(report), report.refused};
+    }));
 }
 
 void MergeKeeping::discard()
 {
     m_working = true;
-    m_work.setFuture(QtConcurrent::run([destination = m_record.destination(), entries = m_record.entries()] {
-        QStringList problems;
-        const qint64 removed = discardKept(destination, entries, &problems);
-        return discardedOutcome(removed, problems);
+    m_work.setFuture(QtConcurrent::run([merge = m_record.merge()] {
+        const UndoReport report = discardKept(merge);
+        return Done{discardedOutcome(report), !report.problems.isEmpty()};
     }));
 }

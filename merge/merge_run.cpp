@@ -7,6 +7,10 @@
 #include "merge/logic/kept_record.h"
 #include "merge/logic/unfinished_files.h"
 
+#include <QFile>
+
+#include <climits>
+
 namespace {
 
 // A few times a second is enough for people, and reading /proc costs a little each time.
@@ -20,6 +24,11 @@ MergeOutcome failed(const QString &failure)
     return outcome;
 }
 
+QString leftSinceCheck(const QByteArray &path)
+{
+    return MergeRun::tr("Changed since the check, left as it is: %1").arg(QFile::decodeName(path));
+}
+
 } // namespace
 
 MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(this)
@@ -30,14 +39,34 @@ MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(
     connect(&m_checker, &CopyChecker::finished, this, &MergeRun::checkEnded);
     m_progressPoll.setInterval(kProgressPollMs);
     connect(&m_progressPoll, &QTimer::timeout, this, &MergeRun::pollProgress);
-    connect(&m_keeping, &MergeKeeping::finished, this, [this](const MergeOutcome &outcome) {
-        if (m_state == State::Undoing || m_state == State::Discarding) {
-            m_outcome = outcome;
-            setState(State::Ended);
-        } else if (m_state == State::Copying && m_processes.group() <= 0 && mayLaunch()) {
-            launchCopy();
+    connect(&m_keeping, &MergeKeeping::finished, this, &MergeRun::keepingFinished);
+    connect(&m_keeping, &MergeKeeping::copyRecorded, this, [this] { afterCopy(m_copyOutcome); });
+    connect(this, &MergeRun::outputArrived, &m_keeping, &MergeKeeping::noteOutput);
+}
+
+void MergeRun::keepingFinished(const MergeOutcome &outcome)
+{
+    if (m_state == State::Undoing || m_state == State::Discarding) {
+        m_outcome = outcome;
+        setState(State::Ended);
+        return;
+    }
+    // The discard that Start ran. Kept files it could not remove stay in their record, left for the next start to
+    // offer again; the merge does not start over them unsaid.
+    if (!outcome.succeeded()) {
+        m_keeping.release();
+        if (isCopying() && m_processes.group() <= 0) {
+            MergeOutcome refused = outcome;
+            refused.failure = tr("Merge not started: the files kept by the previous merge could not all be removed. "
+                                 "Varrel offers them again at its next start: click here for the list.");
+            if (!outcome.errors)
+                refused.failure = tr("Merge not started: %1").arg(outcome.failure);
+            settle(refused);
         }
-    });
+        return;
+    }
+    if (m_state == State::Copying && m_processes.group() <= 0 && mayLaunch())
+        launchCopy();
 }
 
 MergeRun::~MergeRun()
@@ -155,8 +184,20 @@ void MergeRun::copyAgain()
         settle(failed(tr("Another merge is writing into this folder. Nothing was copied.")));
         return;
     }
-    // The outcome keeps the list alive until the copy has ended.
-    const std::shared_ptr<const CopyPairs> again = m_outcome.check->again;
+    // Only copies that are still the ones the check found: what was saved there since is the user's.
+    QList<QByteArray> changed;
+    const std::shared_ptr<const CopyPairs> again = m_outcome.check->again->unchanged(&changed);
+    if (again->count() == 0) {
+        MergeOutcome none = failed(tr("Every faulty copy has changed since the check, so none was copied again: "
+                                      "click here for the list."));
+        auto errors = std::make_shared<ErrorLog>();
+        for (const QByteArray &path : std::as_const(changed))
+            errors->addLine(leftSinceCheck(path));
+        none.errors = errors;
+        settle(none);
+        return;
+    }
+    m_copyingAgain = again;
     m_estimate = ProgressEstimate();
     m_ranMs = 0;
     m_copyClock.start();
@@ -164,10 +205,29 @@ void MergeRun::copyAgain()
     recordCopies(true);
     // Every file there is the merge's faulty copy: one that a stop cuts short is named, not removed.
     m_shell.start(copyAgainCommand(again->fileName()), [](dev_t, ino_t) { return true; });
+    m_leftSinceCheck = changed.size();
+    for (const QByteArray &path : std::as_const(changed))
+        m_shell.errorLog()->addLine(leftSinceCheck(path));
     followCopy(again->count(), again->bytes());
 }
 
 void MergeRun::copyEnded(const MergeOutcome &outcome)
+{
+    m_copyOutcome = outcome;
+    // The record notes what the copy made before anything else may change it: the check and Copy Again never move
+    // the copy's end.
+    if (m_keeping.exists() && !m_keeping.isWorking()) {
+        m_progressPoll.stop();
+        if (m_copyingAgain)
+            m_keeping.copiedAgain(m_copyingAgain->destinations());
+        else
+            m_keeping.copyEnded(outcome);
+        return;
+    }
+    afterCopy(outcome);
+}
+
+void MergeRun::afterCopy(const MergeOutcome &outcome)
 {
     // A stop asked for the end; a copy that never started has nothing to check.
     const bool check = m_copies && m_state != State::Stopping && outcome.ending != MergeOutcome::Ending::Stopped &&
@@ -196,6 +256,11 @@ void MergeRun::checkEnded(const CopyCheckResult &result)
     MergeOutcome outcome = m_copyOutcome;
     m_copyOutcome = MergeOutcome();
     outcome.check = result;
+    if (const qint64 left = std::exchange(m_leftSinceCheck, 0); left > 0) {
+        outcome.ending = MergeOutcome::Ending::Failed;
+        outcome.failure = tr("%n copy(ies) changed since the check and were left as they are: click here for the list.",
+                             nullptr, int(qMin<qint64>(left, INT_MAX)));
+    }
     // After a failed copy that copied no file, the failure says all.
     if (result.files > 0 || result.hasProblems() || outcome.failure.isEmpty()) {
         const QString said = checkText(result);
@@ -267,8 +332,8 @@ void MergeRun::settle(const MergeOutcome &outcome)
     // The figures say where the copy ended, also when it was quicker than a poll.
     if (isCopying() && m_processes.group() > 0)
         m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), 0);
-    if (isCopying() && m_keeping.exists())
-        m_keeping.copyEnded(outcome, m_preview.counts() ? m_preview.counts()->replacedFiles : QList<quint64>());
+    m_copyingAgain.reset();
+    m_leftSinceCheck = 0;
     m_progressPoll.stop();
     m_preview.abandon();
     m_lock.unlock();
@@ -296,7 +361,7 @@ bool MergeRun::adoptRecord(const QString &path)
 
 void MergeRun::undo()
 {
-    if (isBusy() || m_state == State::Confirming || !m_keeping.exists())
+    if (isBusy() || m_state == State::Confirming || !m_keeping.exists() || m_keeping.isWorking())
         return;
     setState(State::Undoing);
     m_keeping.undo();
@@ -304,7 +369,7 @@ void MergeRun::undo()
 
 void MergeRun::discardKept()
 {
-    if (isBusy() || m_state == State::Confirming || !m_keeping.exists())
+    if (isBusy() || m_state == State::Confirming || !m_keeping.exists() || m_keeping.isWorking())
         return;
     setState(State::Discarding);
     m_keeping.discard();

@@ -69,6 +69,7 @@ public:
     // or the run ends.
     bool hasKeptFiles() const { return m_keeping.exists(); }
     QByteArray keptDestination() const { return m_keeping.destination(); }
+    KeptCounts keptCounts() const { return m_keeping.counts(); }
     // Takes over the record of a merge whose program ended abnormally, so that it can be undone or its kept files
     // discarded.
     bool adoptRecord(const QString &path);
@@ -114,6 +115,8 @@ private:
     void recordCopies(bool check);
     void followCopy(qint64 items, qint64 bytes);
     void copyEnded(const MergeOutcome &outcome);
+    void afterCopy(const MergeOutcome &outcome);
+    void keepingFinished(const MergeOutcome &outcome);
     void checkEnded(const CopyCheckResult &result);
     void settle(const MergeOutcome &outcome);
     void takeScan();
@@ -148,5 +151,8 @@ private:
     // The folder the latest check looked into, for Copy Again.
     QByteArray m_checkedDestination;
     std::function<void()> m_beforeCheck;
+    // Copy Again's list while it copies, and how many copies it left since they changed after the check.
+    std::shared_ptr<const CopyPairs> m_copyingAgain;
+    qint64 m_leftSinceCheck = 0;
     CopyChecker m_checker;
 };

@@ -3,6 +3,7 @@
 #include "core/menu.h"
 #include "core/text_constants.h"
 #include "dialogs/message_dialog.h"
+#include "merge/logic/undo_report.h"
 #include "merge/merge_menu.h"
 #include "merge/merge_run.h"
 
@@ -15,7 +16,7 @@ using namespace gTavolenLanguageStrings;
 UndoMerge::UndoMerge(QWidget *window, MergeRun *run) : QObject(window), m_run(run)
 {
     if (const MergeMenu *items = MergeMenu::of(Menu::instance())) {
-        connect(items->undoItem(), &QAction::triggered, run, &MergeRun::undo);
+        connect(items->undoItem(), &QAction::triggered, this, &UndoMerge::askUndo);
         connect(items->discardItem(), &QAction::triggered, run, &MergeRun::discardKept);
         // In the window as well, so that Ctrl+Z works with the menu closed.
         window->addAction(items->undoItem());
@@ -34,11 +35,24 @@ QString UndoMerge::question(bool keepReplaced, bool discardsKept)
                      "Are you sure you wish to proceed?\r");
 }
 
+void UndoMerge::askUndo()
+{
+    // A stray Ctrl+Z must not remove what the merge made: the only copies may be these.
+    if (m_run->hasKeptFiles() &&
+        Global_Dialog(undoQuestion(QFile::decodeName(m_run->keptDestination()), m_run->keptCounts()), tr("Undo"),
+                      kCaption_Cancel(), DialogDefault::Decline))
+        m_run->undo();
+}
+
 void UndoMerge::offerAbandoned()
 {
     for (const QString &record : KeptRecord::abandoned()) {
-        if (!m_run->adoptRecord(record))
+        if (!m_run->adoptRecord(record)) {
+            Global_Dialog(tr("The record of a merge's kept files could not be read, so nothing was done with it. It "
+                             "was left as it is: %1")
+                              .arg(record));
             continue;
+        }
         const DialogAnswer answer = Global_Question(
             tr("A merge into “%1” did not end normally. The files it replaced are kept beside their replacements, "
                "named “name.~1~”. Undo that merge, or remove the kept files?")

@@ -20,6 +20,7 @@ public:
     void offerAbandoned();
 
 private:
+    void askUndo();
     void offer();
 
     MergeRun *m_run;

@@ -1,7 +1,11 @@
 #include "merge/logic/copy_list.h"
 
+#include "merge/logic/file_identity.h"
+
 #include <QDir>
 #include <QFile>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -15,6 +19,15 @@ QString temporaryName(const char *name)
 bool mayNameCopy(const QString &line)
 {
     return line.startsWith(QLatin1Char('\'')) || line.startsWith(QLatin1Char('$'));
+}
+
+// Which file is at path, and when it last changed: nothing when there is none.
+std::pair<quint64, timespec> fileAt(const QByteArray &path)
+{
+    struct stat status;
+    if (::lstat(path.constData(), &status) != 0)
+        return {0, {}};
+    return {fileIdentity(status.st_dev, status.st_ino), status.st_ctim};
 }
 
 } // namespace
@@ -57,7 +70,31 @@ bool CopyPairs::add(const QByteArray &source, const QByteArray &destination, qin
         return false;
     ++m_count;
     m_bytes += size;
+    const auto [identity, changed] = fileAt(destination);
+    m_pairs.append({source, destination, size, identity, changed});
     return true;
+}
+
+std::shared_ptr<CopyPairs> CopyPairs::unchanged(QList<QByteArray> *changed) const
+{
+    auto pairs = std::make_shared<CopyPairs>();
+    for (const Pair &pair : m_pairs) {
+        const auto [identity, now] = fileAt(pair.destination);
+        if (identity == pair.identity && now.tv_sec == pair.changed.tv_sec && now.tv_nsec == pair.changed.tv_nsec)
+            pairs->add(pair.source, pair.destination, pair.size);
+        else
+            *changed << pair.destination;
+    }
+    pairs->finish();
+    return pairs;
+}
+
+QList<QByteArray> CopyPairs::destinations() const
+{
+    QList<QByteArray> paths;
+    for (const Pair &pair : m_pairs)
+        paths << pair.destination;
+    return paths;
 }
 
 bool CopyPairs::finish()

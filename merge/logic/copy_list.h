@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QTemporaryFile>
 
+#include <ctime>
+#include <memory>
+
 // What a merge copied, as cp named it, kept for the check of the copies. The lines wait in a temporary file, so that a
 // merge of a million files costs no memory for them; appending is all the user-interface thread does with a line.
 class CopyList
@@ -30,7 +33,8 @@ private:
 };
 
 // Files to copy once more, each with the path to copy it to: pairs of paths, each ended by a NUL byte, in a temporary
-// file, which the script for Copy Again hands to cp as they are.
+// file, which the script for Copy Again hands to cp as they are. Each copy is noted as the check found it, so that
+// Copy Again replaces it only while it is still that copy.
 class CopyPairs
 {
 public:
@@ -44,9 +48,22 @@ public:
     QString fileName() const { return m_file.fileName(); }
     qint64 count() const { return m_count; }
     qint64 bytes() const { return m_bytes; }
+    // The pairs whose copy is still the one the check found, the same file unchanged; the others' copies go to changed.
+    std::shared_ptr<CopyPairs> unchanged(QList<QByteArray> *changed) const;
+    QList<QByteArray> destinations() const;
 
 private:
+    struct Pair
+    {
+        QByteArray source;
+        QByteArray destination;
+        qint64 size = 0;
+        quint64 identity = 0; // 0 when there was no copy
+        timespec changed = {};
+    };
+
     QTemporaryFile m_file;
+    QList<Pair> m_pairs;
     qint64 m_count = 0;
     qint64 m_bytes = 0;
 };

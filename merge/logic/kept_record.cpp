@@ -1,5 +1,7 @@
 #include "merge/logic/kept_record.h"
 
+#include "merge/logic/kept_entries.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -12,25 +14,11 @@
 
 namespace {
 
-constexpr char kHeader[] = "Varrel kept files 1\n";
+constexpr char kHeader[] = "Varrel kept files 2\n";
 
 // A record left by a program that died during its merge carries only the time it was last renewed: whatever cp wrote
 // until the program's end counts as the merge's.
 constexpr time_t kRenewSlackSeconds = 2;
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += wrote;
-    }
-    return true;
-}
 
 int openLocked(const QString &path, int flags)
 {
@@ -40,6 +28,41 @@ int openLocked(const QString &path, int flags)
         return -1;
     }
     return fd;
+}
+
+QByteArray field(const QByteArray &line, const char *name)
+{
+    return line.mid(qsizetype(qstrlen(name)) + 1);
+}
+
+bool isAbsolute(const QByteArray &path)
+{
+    return path.startsWith('/') && !path.contains('\0');
+}
+
+// The header lines of a record, checked; the entries are checked by their own parser.
+bool readHeader(const QByteArray &line, QByteArray *source, KeptMerge *merge, bool *ended)
+{
+    if (line.startsWith("source ")) {
+        *source = QByteArray::fromPercentEncoding(field(line, "source"));
+        return isAbsolute(*source);
+    }
+    if (line.startsWith("destination ")) {
+        merge->destination = QByteArray::fromPercentEncoding(field(line, "destination"));
+        return isAbsolute(merge->destination);
+    }
+    if (line.startsWith("folder ")) {
+        const std::optional<FolderIdentity> folder = FolderIdentity::parsed(field(line, "folder"));
+        if (folder)
+            merge->folder = *folder;
+        return folder.has_value();
+    }
+    const QList<QByteArray> fields = line.split(' ');
+    bool seconds = false;
+    bool nanoseconds = false;
+    merge->ended = {time_t(fields.value(1).toLongLong(&seconds)), fields.value(2).toLong(&nanoseconds)};
+    *ended = true;
+    return fields.size() == 3 && seconds && nanoseconds;
 }
 
 } // namespace
@@ -73,25 +96,25 @@ QStringList KeptRecord::abandoned()
 bool KeptRecord::create(const QByteArray &source, const QByteArray &destination, const QByteArray &entries)
 {
     close();
-    if (!QDir().mkpath(stateFolder()))
+    const std::optional<FolderIdentity> folder = folderIdentity(destination);
+    if (!folder || !QDir().mkpath(stateFolder()))
         return false;
     QByteArray path = QFile::encodeName(stateFolder() + QStringLiteral("/merge-XXXXXX.record"));
     const int fd = ::mkostemps(path.data(), 7, O_CLOEXEC);
     if (fd < 0)
         return false;
+    m_fd = fd;
     const QByteArray text = kHeader + ("source " + source.toPercentEncoding("/") + '\n') +
-                            ("destination " + destination.toPercentEncoding("/") + '\n') + entries;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, text)) {
+                            ("destination " + destination.toPercentEncoding("/") + '\n') +
+                            ("folder " + folder->text() + '\n') + entries;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !write(text)) {
         ::unlink(path.constData());
-        ::close(fd);
+        close();
         return false;
     }
-    m_fd = fd;
     m_path = QFile::decodeName(path);
     m_source = source;
-    m_destination = destination;
-    m_entries = entries;
-    m_ended = {};
+    m_merge = KeptMerge{destination, *folder, entries, {}, false};
     return true;
 }
 
@@ -108,25 +131,33 @@ bool KeptRecord::adopt(const QString &path)
     const QByteArray text = file.readAll();
     file.close();
     struct stat renewed;
-    if (!text.startsWith(kHeader) || ::fstat(fd, &renewed) != 0) {
+    KeptMerge merge;
+    QByteArray source;
+    bool ended = false;
+    bool valid = text.startsWith(kHeader) && ::fstat(fd, &renewed) == 0;
+    for (const QByteArray &line : text.mid(qsizetype(sizeof kHeader) - 1).split('\n')) {
+        if (!valid)
+            break;
+        if (line.startsWith("source ") || line.startsWith("destination ") || line.startsWith("folder ") ||
+            line.startsWith("ended "))
+            valid = readHeader(line, &source, &merge, &ended);
+        else if (!line.isEmpty())
+            merge.entries += line + '\n';
+    }
+    valid = valid && !merge.destination.isEmpty() && merge.folder.identity != 0 &&
+            KeptEntries::parsed(merge.entries).has_value();
+    if (!valid) {
         ::close(fd);
         return false;
     }
-    m_ended = {renewed.st_mtim.tv_sec + kRenewSlackSeconds, renewed.st_mtim.tv_nsec};
-    m_entries.clear();
-    for (const QByteArray &line : text.mid(qsizetype(sizeof kHeader) - 1).split('\n')) {
-        if (line.startsWith("source "))
-            m_source = QByteArray::fromPercentEncoding(line.mid(7));
-        else if (line.startsWith("destination "))
-            m_destination = QByteArray::fromPercentEncoding(line.mid(12));
-        else if (line.startsWith("ended "))
-            m_ended = {time_t(line.split(' ').value(1).toLongLong()), line.split(' ').value(2).toLong()};
-        else if (!line.isEmpty())
-            m_entries += line + '\n';
-    }
+    if (!ended)
+        merge.ended = {renewed.st_mtim.tv_sec + kRenewSlackSeconds, renewed.st_mtim.tv_nsec};
+    merge.endedNormally = ended;
     m_fd = fd;
     m_path = path;
-    return !m_destination.isEmpty();
+    m_source = source;
+    m_merge = merge;
+    return true;
 }
 
 void KeptRecord::remove()
@@ -136,20 +167,46 @@ void KeptRecord::remove()
     close();
 }
 
+void KeptRecord::release()
+{
+    close();
+}
+
 void KeptRecord::renew()
 {
     if (m_fd >= 0)
         ::futimens(m_fd, nullptr);
 }
 
+void KeptRecord::append(const QByteArray &lines)
+{
+    if (m_fd >= 0 && write(lines))
+        m_merge.entries += lines;
+}
+
 void KeptRecord::markEnded()
 {
     // The fine clock: a file's times come from the coarse one, or from the fine one where the system gives a change
     // just after a look at the file a finer time. Either way, what the merge wrote is never later than this.
-    ::clock_gettime(CLOCK_REALTIME, &m_ended);
+    ::clock_gettime(CLOCK_REALTIME, &m_merge.ended);
+    m_merge.endedNormally = true;
     if (m_fd >= 0)
-        writeAll(m_fd, "ended " + QByteArray::number(qint64(m_ended.tv_sec)) + ' ' +
-                           QByteArray::number(qint64(m_ended.tv_nsec)) + '\n');
+        write("ended " + QByteArray::number(qint64(m_merge.ended.tv_sec)) + ' ' +
+              QByteArray::number(qint64(m_merge.ended.tv_nsec)) + '\n');
+}
+
+bool KeptRecord::write(const QByteArray &text)
+{
+    qsizetype done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(m_fd, text.constData() + done, std::size_t(text.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
 }
 
 void KeptRecord::close()
@@ -159,7 +216,5 @@ void KeptRecord::close()
     m_fd = -1;
     m_path.clear();
     m_source.clear();
-    m_destination.clear();
-    m_entries.clear();
-    m_ended = {};
+    m_merge = KeptMerge();
 }

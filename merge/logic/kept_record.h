@@ -1,15 +1,16 @@
 #pragma once
 
+#include "merge/logic/kept_files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <ctime>
-
 // The record of a merge whose replaced files are kept, in the user's state folder ($XDG_STATE_HOME/varrel, by
-// default ~/.local/state/varrel): the folders, what an undo needs (KeptEntries), and when the merge ended. It exists
-// only while kept files do. The program holds a lock on it while it owns it, so a record nobody holds is one left by
-// a program that ended abnormally; while the merge runs its time is renewed, which then tells roughly when.
+// default ~/.local/state/varrel): the folders, the destination's identity, what an undo needs (KeptEntry lines), and
+// when the copy ended. It exists only while kept files do. The program holds a lock on it while it owns it, so a
+// record nobody holds is one left by a program that ended abnormally; while the merge runs its time is renewed, which
+// then tells roughly when.
 class KeptRecord
 {
 public:
@@ -24,29 +25,32 @@ public:
 
     // Writes a new record and holds it; false when it could not be written, which leaves none.
     bool create(const QByteArray &source, const QByteArray &destination, const QByteArray &entries);
-    // Takes over an abandoned record; false when it cannot be read or another program holds it.
+    // Takes over an abandoned record. A record that cannot be read, or that fails a check of any of its lines, is
+    // refused as a whole and left where it is, unheld.
     bool adopt(const QString &path);
     bool exists() const { return m_fd >= 0; }
+    QString path() const { return m_path; }
     // Forgets the record and removes it.
     void remove();
+    // Forgets the record and leaves it for the next start to offer again.
+    void release();
 
     // During the merge, a few times a second.
     void renew();
+    // Lines that the copy's end adds: what the merge made and kept.
+    void append(const QByteArray &lines);
+    // Once, when the copy itself has ended; what follows (the check, Copy Again) never moves it.
     void markEnded();
 
-    QByteArray source() const { return m_source; }
-    QByteArray destination() const { return m_destination; }
-    const QByteArray &entries() const { return m_entries; }
-    // When the merge ended: what the undo compares changes with.
-    timespec ended() const { return m_ended; }
+    QByteArray destination() const { return m_merge.destination; }
+    const KeptMerge &merge() const { return m_merge; }
 
 private:
     void close();
+    bool write(const QByteArray &text);
 
     int m_fd = -1;
     QString m_path;
     QByteArray m_source;
-    QByteArray m_destination;
-    QByteArray m_entries;
-    timespec m_ended{};
+    KeptMerge m_merge;
 };

@@ -1,6 +1,6 @@
 #include "merge/logic/merge_scan.h"
 
-#include "merge/logic/kept_files.h"
+#include "merge/logic/kept_entries.h"
 #include "merge/logic/paired_walk.h"
 #include "merge/logic/top_entries.h"
 

@@ -17,9 +17,15 @@ int count(qsizetype lines)
     return int(qMin<qsizetype>(lines, INT_MAX));
 }
 
-MergeOutcome tidied(const QString &note, const QString &failure, const QStringList &problems)
+MergeOutcome tidied(const QString &note, const QString &failure, const UndoReport &report)
 {
+    const QStringList &problems = report.problems;
     MergeOutcome outcome;
+    if (report.refused) {
+        outcome.ending = MergeOutcome::Ending::Failed;
+        outcome.failure = problems.value(0);
+        return outcome;
+    }
     if (problems.isEmpty()) {
         outcome.note = note;
         return outcome;
@@ -42,13 +48,20 @@ MergeOutcome undoneOutcome(const UndoReport &report)
                       .arg(locale.toString(report.removed), locale.toString(report.restored)),
                   UndoReportText::tr("Merge undone, except for %n item(s) left as they were: click here for the list.",
                                      nullptr, count(report.problems.size())),
-                  report.problems);
+                  report);
 }
 
-MergeOutcome discardedOutcome(qint64 removed, const QStringList &problems)
+MergeOutcome discardedOutcome(const UndoReport &report)
 {
-    return tidied(UndoReportText::tr("Kept files removed: %1.").arg(QLocale().toString(removed)),
+    return tidied(UndoReportText::tr("Kept files removed: %1.").arg(QLocale().toString(report.removed)),
                   UndoReportText::tr("%n kept file(s) could not be removed: click here for the list.", nullptr,
-                                     count(problems.size())),
-                  problems);
+                                     count(report.problems.size())),
+                  report);
+}
+
+QString undoQuestion(const QString &destination, const KeptCounts &counts)
+{
+    const QString made = UndoReportText::tr("The %n item(s) it made will be removed", nullptr, count(counts.made));
+    const QString replaced = UndoReportText::tr("%n replaced file(s) put back.", nullptr, count(counts.replaced));
+    return UndoReportText::tr("Undo the merge into “%1”? %2 and %3").arg(destination, made, replaced);
 }

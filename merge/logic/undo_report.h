@@ -3,7 +3,9 @@
 #include "merge/logic/kept_files.h"
 #include "merge/logic/merge_outcome.h"
 
-// What an undo or a discard of kept files did, as the run's outcome: a status line when all went well, or a failure
-// with the list of what was left as it was.
+// What an undo or a discard of kept files did, as the run's outcome: a status line when all went well, the reason
+// when it was refused, or a failure with the list of what was left as it was.
 MergeOutcome undoneOutcome(const UndoReport &report);
-MergeOutcome discardedOutcome(qint64 removed, const QStringList &problems);
+MergeOutcome discardedOutcome(const UndoReport &report);
+// The question before an undo.
+QString undoQuestion(const QString &destination, const KeptCounts &counts);

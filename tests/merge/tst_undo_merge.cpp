@@ -140,8 +140,10 @@ bool TestUndoMerge::undo(MergeFixture &fixture)
     if (!undoItem->isEnabled())
         return false;
     fixture.expectAnotherEnd();
+    // The question before an undo, answered with Undo.
+    const ModalAnswer undoIt(QStringLiteral("PushButton3_1"));
     undoItem->trigger();
-    return fixture.run()->state() == MergeRun::State::Undoing && fixture.waitForEnd() &&
+    return undoIt.answered() && fixture.run()->state() == MergeRun::State::Undoing && fixture.waitForEnd() &&
            !fixture.run()->hasKeptFiles() && !undoItem->isEnabled();
 }
 
