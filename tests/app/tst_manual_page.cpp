@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -167,6 +168,8 @@ int main(int argc, char *argv[])
     // Nothing of the user's: no record of kept files from elsewhere is offered at start.
     QTemporaryDir state;
     qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    // The page is in English, whatever the language of the session that runs the test.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     App app(argc, argv);
     TestManualPage test;
     return QTest::qExec(&test, argc, argv);
