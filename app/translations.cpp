@@ -42,7 +42,9 @@ bool loadPreferredTranslation(QTranslator &translator, const QString &name, cons
         if (translator.load(locale, name, QStringLiteral("_"), folder))
             return true;
         if (locale.language() == QLocale::English)
-            return false;
+            break;
     }
-    return false;
+    // The texts show in English, under the C and POSIX locales too and in a language without a file: its plural
+    // forms come from the file for English.
+    return translator.load(QLocale(QLocale::English), name, QStringLiteral("_"), folder);
 }

@@ -228,7 +228,7 @@ void ShellCopy::conclude()
         const StopOutcome left = settleUnfinished(m_unfinished, m_existedBefore, m_keepReplaced);
         for (const QString &line : stoppedLines(left))
             m_errors->addLine(line);
-        outcome.failure += unfinishedText(left);
+        outcome.failure = withUnfinishedText(outcome.failure, left);
         outcome.unfinishedRemoved = left.removed;
     }
     emit completed(outcome);

@@ -474,9 +474,45 @@
         <source>Merge stopped: %1 copied; the unfinished file was removed.</source>
         <translation>Zusammenführen angehalten: %1 kopiert; die unfertige Datei wurde entfernt.</translation>
     </message>
+    <message numerus="yes">
+        <source>Merge stopped: %1 copied. %n files were left incomplete: click here for their names.</source>
+        <translation>
+            <numerusform>Zusammenführen angehalten: %1 kopiert. Eine Datei blieb unvollständig: hier klicken für ihren Namen.</numerusform>
+            <numerusform>Zusammenführen angehalten: %1 kopiert. %n Dateien blieben unvollständig: hier klicken für ihre Namen.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Merge stopped: %1 copied; the %n unfinished files were removed.</source>
+        <translation>
+            <numerusform>Zusammenführen angehalten: %1 kopiert; die unfertige Datei wurde entfernt.</numerusform>
+            <numerusform>Zusammenführen angehalten: %1 kopiert; die %n unfertigen Dateien wurden entfernt.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Merge stopped: %1 copied.</source>
         <translation>Zusammenführen angehalten: %1 kopiert.</translation>
+    </message>
+    <message>
+        <source>A file was left incomplete: click here for its name.</source>
+        <translation>Eine Datei blieb unvollständig: hier klicken für ihren Namen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files were left incomplete: click here for their names.</source>
+        <translation>
+            <numerusform>Eine Datei blieb unvollständig: hier klicken für ihren Namen.</numerusform>
+            <numerusform>%n Dateien blieben unvollständig: hier klicken für ihre Namen.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The unfinished file was removed.</source>
+        <translation>Die unfertige Datei wurde entfernt.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The %n unfinished files were removed.</source>
+        <translation>
+            <numerusform>Die unfertige Datei wurde entfernt.</numerusform>
+            <numerusform>Die %n unfertigen Dateien wurden entfernt.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Damaged, its old content was only partly overwritten: %1</source>

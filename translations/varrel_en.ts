@@ -130,19 +130,50 @@
     </message>
 </context>
 <context>
+    <name>StopReport</name>
+    <message numerus="yes">
+        <source>Merge stopped: %1 copied. %n files were left incomplete: click here for their names.</source>
+        <translation>
+            <numerusform>Merge stopped: %1 copied. A file was left incomplete: click here for its name.</numerusform>
+            <numerusform>Merge stopped: %1 copied. %n files were left incomplete: click here for their names.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Merge stopped: %1 copied; the %n unfinished files were removed.</source>
+        <translation>
+            <numerusform>Merge stopped: %1 copied; the unfinished file was removed.</numerusform>
+            <numerusform>Merge stopped: %1 copied; the %n unfinished files were removed.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files were left incomplete: click here for their names.</source>
+        <translation>
+            <numerusform>A file was left incomplete: click here for its name.</numerusform>
+            <numerusform>%n files were left incomplete: click here for their names.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>The %n unfinished files were removed.</source>
+        <translation>
+            <numerusform>The unfinished file was removed.</numerusform>
+            <numerusform>The %n unfinished files were removed.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>UndoReport</name>
     <message numerus="yes">
         <source>Merge undone, except for %n item(s) left as they were: click here for the list.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Merge undone, except for %n item left as it was: click here for the list.</numerusform>
+            <numerusform>Merge undone, except for %n items left as they were: click here for the list.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n kept file(s) could not be removed: click here for the list.</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n kept file could not be removed: click here for the list.</numerusform>
+            <numerusform>%n kept files could not be removed: click here for the list.</numerusform>
         </translation>
     </message>
 </context>

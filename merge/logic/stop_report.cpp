@@ -14,19 +14,34 @@ public:
     static QString text(const StopOutcome &outcome)
     {
         const QString copied = QLocale().formattedDataSize(outcome.copiedBytes);
-        if (!outcome.damaged.isEmpty() || !outcome.notRemoved.isEmpty())
+        const qsizetype left = outcome.damaged.size() + outcome.notRemoved.size();
+        if (left == 1)
             return tr("Merge stopped: %1 copied. A file was left incomplete: click here for its name.").arg(copied);
-        if (!outcome.removed.isEmpty())
+        if (left > 1)
+            return tr("Merge stopped: %1 copied. %n files were left incomplete: click here for their names.", nullptr,
+                      int(left))
+                .arg(copied);
+        if (outcome.removed.size() == 1)
             return tr("Merge stopped: %1 copied; the unfinished file was removed.").arg(copied);
+        // A shared merge stops every cp, each inside a file of its own.
+        if (outcome.removed.size() > 1)
+            return tr("Merge stopped: %1 copied; the %n unfinished files were removed.", nullptr,
+                      int(outcome.removed.size()))
+                .arg(copied);
         return tr("Merge stopped: %1 copied.").arg(copied);
     }
 
     static QString unfinished(const StopOutcome &outcome)
     {
-        if (!outcome.damaged.isEmpty() || !outcome.notRemoved.isEmpty())
-            return QLatin1Char(' ') + tr("A file was left incomplete: click here for its name.");
-        if (!outcome.removed.isEmpty())
-            return QLatin1Char(' ') + tr("The unfinished file was removed.");
+        const qsizetype left = outcome.damaged.size() + outcome.notRemoved.size();
+        if (left == 1)
+            return tr("A file was left incomplete: click here for its name.");
+        if (left > 1)
+            return tr("%n files were left incomplete: click here for their names.", nullptr, int(left));
+        if (outcome.removed.size() == 1)
+            return tr("The unfinished file was removed.");
+        if (outcome.removed.size() > 1)
+            return tr("The %n unfinished files were removed.", nullptr, int(outcome.removed.size()));
         return {};
     }
 
@@ -50,9 +65,15 @@ QString stoppedText(const StopOutcome &outcome)
     return StopReport::text(outcome);
 }
 
-QString unfinishedText(const StopOutcome &outcome)
+QString withUnfinishedText(const QString &failure, const StopOutcome &outcome)
 {
-    return StopReport::unfinished(outcome);
+    const QString unfinished = StopReport::unfinished(outcome);
+    if (unfinished.isEmpty())
+        return failure;
+    // The failure may end in cp's own line, which has no full stop of its own.
+    static const QString sentenceEnds = QStringLiteral(".!?…");
+    const bool ended = failure.isEmpty() || sentenceEnds.contains(failure.back());
+    return failure + (ended ? QStringLiteral(" ") : QStringLiteral(". ")) + unfinished;
 }
 
 QStringList stoppedLines(const StopOutcome &outcome)

@@ -13,7 +13,7 @@ struct StopOutcome
 };
 
 QString stoppedText(const StopOutcome &outcome);
-// After a failure's own words: what became of the file cp was writing, if anything.
-QString unfinishedText(const StopOutcome &outcome);
+// The failure's own words, then what became of the files cp was writing, if anything, as a sentence of its own.
+QString withUnfinishedText(const QString &failure, const StopOutcome &outcome);
 // One line for every file the stop touched or could not mend.
 QStringList stoppedLines(const StopOutcome &outcome);

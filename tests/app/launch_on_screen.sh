@@ -10,10 +10,12 @@ fakes=$(cd "$(dirname "$0")/../support" && pwd)
 mkdir -p "$shots"
 . "$(dirname "$0")/../support/x_session.sh"
 
-# A tree of our own, so the marker can come and go without touching the build.
-mkdir -p "$work/app/bin" "$work/app/Resources"
+# A tree of our own, so the marker can come and go without touching the build; the translations lie beside the
+# pictures, as in the build.
+mkdir -p "$work/app/bin" "$work/app/Resources" "$work/app/translations"
 cp "$executable" "$work/app/bin/varrel"
 cp "$resources"/*.jpg "$work/app/Resources/"
+cp "$resources"/../translations/*.qm "$work/app/translations/"
 
 start_xvfb
 
@@ -22,9 +24,12 @@ shot() {
     import -window "$2" "$shots/$1.png"
 }
 
-# The slow cp takes a few seconds over the one large file, so that the merge is seen under way.
+# The slow cp takes a few seconds over the one large file, so that the merge is seen under way. The locale is C, as
+# in a session without LANG, whose texts must read as English ones do; the record of kept files stays in $work.
 launch() {
-    PATH="$fakes/slow:$PATH" VARREL_TEST_SLOW_STEP=0.6 "$work/app/bin/varrel" >"$work/varrel.log" 2>&1 &
+    mkdir -p "$work/state"
+    env -u LANG -u LANGUAGE -u LC_ALL -u LC_MESSAGES XDG_STATE_HOME="$work/state" PATH="$fakes/slow:$PATH" \
+        VARREL_TEST_SLOW_STEP=0.6 "$work/app/bin/varrel" >"$work/varrel.log" 2>&1 &
     varrel_pid=$!
 }
 
@@ -76,6 +81,24 @@ choose_folder() {
     fail_with_screen "the folder chooser did not close"
 }
 
+# Toggles the checkable File menu item that lies $2 enabled items up from the menu's end, wrapping round from its top.
+toggle_menu_item() {
+    xdotool windowfocus --sync "$1" key alt+f
+    sleep 0.5
+    for _ in $(seq "$2"); do xdotool key Up; done
+    xdotool key Return
+    sleep 0.3
+}
+
+# Waits up to $2 tenths of a second for file $1 to hold the text $3.
+wait_for_text() {
+    for _ in $(seq "$2"); do
+        [ "$(cat "$1" 2>/dev/null)" = "$3" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Merge confirmed from the message dialog, once its summary of the merge is in.
 merge() {
     click_content "$1" 256 330
@@ -104,6 +127,14 @@ use_main_window() {
     title=$(xdotool getwindowname "$main")
     case $title in *" of 4 items · "*"% · "*" - Varrel") ;; *) fail_with_screen "no progress in the title: $title" ;; esac
     echo "$title" >"$shots/main-window-merging-title.txt"
+
+    # Paused inside the large file, then let go on.
+    xdotool windowfocus --sync "$main" key ctrl+p
+    sleep 0.5
+    title=$(xdotool getwindowname "$main")
+    case $title in "Paused · "*" - Varrel") ;; *) fail_with_screen "no pause in the title: $title" ;; esac
+    shot main-window-paused "$main"
+    xdotool windowfocus --sync "$main" key ctrl+p
     for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; [ -e "$work/destination/sub/b.txt" ] && break; sleep 0.1; done
     sleep 0.5
     [ "$(cat "$work/destination/sub/b.txt")" = two ] || fail_with_screen "the merge did not copy the sub-folder"
@@ -115,6 +146,53 @@ use_main_window() {
     merge "$main"
     sleep 1
     shot main-window-failed "$main"
+
+    # With replaced files kept and the copies checked: a merge that replaces a.txt, checked, then undone.
+    mkdir -p "$work/source/sub"
+    echo newer >"$work/source/a.txt"
+    echo three >"$work/source/sub/c.txt"
+    sleep 1
+    toggle_menu_item "$main" 1
+    toggle_menu_item "$main" 3
+    merge "$main"
+    wait_for_text "$work/destination/a.txt" 100 newer || fail_with_screen "the second merge did not replace a.txt"
+    sleep 2
+    [ "$(cat "$work/destination/a.txt.~1~")" = one ] || fail_with_screen "Keep Replaced Files did not keep a.txt"
+    shot main-window-checked "$main"
+    xdotool windowfocus --sync "$main" key ctrl+z
+    # Where Undo asks first, its question is taken and answered with its confirming button, the rightmost.
+    for _ in $(seq 50); do
+        [ "$(cat "$work/destination/a.txt")" = one ] && break
+        if question=$(find_other_window 1 "$main"); then
+            sleep 0.5
+            shot undo-question "$question"
+            width=$(xwininfo -id "$question" | sed -n 's/.*Width: //p')
+            height=$(xwininfo -id "$question" | sed -n 's/.*Height: //p')
+            xdotool mousemove --window "$question" $((width - 75)) $((height - 30)) click 1
+        fi
+        sleep 0.1
+    done
+    wait_for_text "$work/destination/a.txt" 50 one || fail_with_screen "Undo did not put a.txt back"
+    sleep 1
+    if [ -e "$work/destination/a.txt.~1~" ] || [ -e "$work/destination/sub/c.txt" ]; then
+        fail_with_screen "Undo left what the merge made or kept"
+    fi
+    shot main-window-undone "$main"
+
+    # Folders of the source where the destination has files: cp refuses each, and the status bar lists its lines.
+    mkdir -p "$work/source/Photos" "$work/source/Music"
+    echo photo >"$work/source/Photos/p.jpg"
+    echo song >"$work/source/Music/s.ogg"
+    echo not-a-folder >"$work/destination/Photos"
+    echo not-a-folder >"$work/destination/Music"
+    merge "$main"
+    sleep 2
+    click_content "$main" 256 380
+    list=$(find_other_window 50 "$main") || fail_with_screen "no list of what failed"
+    sleep 0.5
+    shot error-list "$list"
+    xdotool windowfocus --sync "$list" key ctrl+w
+    for _ in $(seq 50); do xwininfo -id "$list" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
 
     xdotool windowfocus --sync "$main" key ctrl+q
     for _ in $(seq 100); do kill -0 "$varrel_pid" 2>/dev/null || break; sleep 0.1; done

@@ -59,7 +59,8 @@ void readMessage(QXmlStreamReader &xml, const QString &context, PluralMessages &
     PluralMessage message;
     while (xml.readNextStartElement()) {
         if (xml.name() == QLatin1String("source")) {
-            source = xml.readElementText();
+            // A text with a carriage return holds it as a <byte> element.
+            source = xml.readElementText(QXmlStreamReader::IncludeChildElements);
         } else if (xml.name() == QLatin1String("translation")) {
             const auto type = xml.attributes().value(QLatin1String("type"));
             message.finished = type.isEmpty();
@@ -94,7 +95,10 @@ PluralMessages pluralMessages(const QString &fileName)
                 xml.skipCurrentElement();
         }
     }
-    return messages;
+    // A file read only in part would hide the messages after the fault.
+    if (xml.hasError())
+        qWarning() << fileName << xml.lineNumber() << xml.errorString();
+    return xml.hasError() ? PluralMessages() : messages;
 }
 
 struct Confirmation
@@ -174,7 +178,11 @@ void TestTranslation::preferredLanguageWins_data()
         << QStringList{QStringLiteral("en-GB")} << english;
     QTest::newRow("French without a file, then English, then German")
         << QStringList{QStringLiteral("fr"), QStringLiteral("en"), QStringLiteral("de")} << english;
-    QTest::newRow("C") << QStringList{QStringLiteral("C")} << QString();
+    QTest::newRow("C, through the file for English") << QStringList{QStringLiteral("C")} << english;
+    QTest::newRow("POSIX, through the file for English") << QStringList{QStringLiteral("POSIX")} << english;
+    QTest::newRow("French alone, without a file")
+        << QStringList{QStringLiteral("fr-FR"), QStringLiteral("fr")} << english;
+    QTest::newRow("no language at all") << QStringList() << english;
 }
 
 void TestTranslation::preferredLanguageWins()
@@ -182,8 +190,7 @@ void TestTranslation::preferredLanguageWins()
     QFETCH(QStringList, languages);
     QFETCH(QString, loaded);
     QTranslator translator;
-    QCOMPARE(loadPreferredTranslation(translator, QStringLiteral("varrel"), builtTranslations(), languages),
-             !loaded.isEmpty());
+    QVERIFY(loadPreferredTranslation(translator, QStringLiteral("varrel"), builtTranslations(), languages));
     QCOMPARE(QFileInfo(translator.filePath()).fileName(), loaded);
 }
 
@@ -254,8 +261,11 @@ void TestTranslation::windowsFollowTheLocale()
     if (cLocale)
         QLocale::setDefault(QLocale::c());
     installTranslators(*qApp);
-    if (cLocale)
-        QVERIFY(qApp->findChildren<QTranslator *>().isEmpty());
+    // Under C the English file is in, for its plural forms.
+    if (cLocale) {
+        for (const QTranslator *translator : qApp->findChildren<QTranslator *>())
+            QVERIFY2(translator->filePath().endsWith(QLatin1String("_en.qm")), qPrintable(translator->filePath()));
+    }
 
     Menu menu;
     QTEST(menu.fileMenu()->title(), "fileMenu");
@@ -352,6 +362,25 @@ void TestTranslation::pluralsInEnglish_data()
                           "Warning: 1 newer file in the destination will be overwritten by an older one.\n"
                           "1 item will be refused: a folder and a file share the name.\n"
                           "1 folder cannot be read.");
+    // What a session without LANG, a container or a minimal desktop gets.
+    for (const QString &locale : {QStringLiteral("C"), QStringLiteral("POSIX")}) {
+        QTest::addRow("one under %s", qPrintable(locale))
+            << locale << 1
+            << QStringLiteral("To copy: 1 file (2.00 KiB), 1 new folder, 1 link.\n"
+                              "1 file in the destination will be replaced.\n"
+                              "Rule: keep existing files (1 file left as it is).\n"
+                              "Warning: 1 newer file in the destination will be overwritten by an older one.\n"
+                              "1 item will be refused: a folder and a file share the name.\n"
+                              "1 folder cannot be read.");
+        QTest::addRow("two under %s", qPrintable(locale))
+            << locale << 2
+            << QStringLiteral("To copy: 2 files (2.00 KiB), 2 new folders, 2 links.\n"
+                              "2 files in the destination will be replaced.\n"
+                              "Rule: keep existing files (2 files left as they are).\n"
+                              "Warning: 2 newer files in the destination will be overwritten by older ones.\n"
+                              "2 items will be refused: a folder and a file share the name.\n"
+                              "2 folders cannot be read.");
+    }
 }
 
 void TestTranslation::pluralsInEnglish()
@@ -379,6 +408,7 @@ void TestTranslation::everyPluralHasItsEnglishForms()
     const PluralMessages german = pluralMessages(QStringLiteral("varrel_de.ts"));
     const PluralMessages english = pluralMessages(QStringLiteral("varrel_en.ts"));
     QVERIFY(!german.isEmpty());
+    QVERIFY(!english.isEmpty());
     for (auto message = german.cbegin(); message != german.cend(); ++message) {
         const QString key = message.key();
         QVERIFY2(english.contains(key), qPrintable(key));

@@ -148,7 +148,8 @@ void TestMergeRun::failureCleansUpTheFileItWasWriting()
     MergeRun run;
     QVERIFY(merge(run, source, destination));
     QCOMPARE(run.outcome().ending, MergeOutcome::Ending::Failed);
-    QVERIFY2(run.outcome().failure.contains(QLatin1String("No space left on device")),
+    // cp's line, then a sentence of its own for the file it was writing.
+    QVERIFY2(run.outcome().failure.contains(QLatin1String("No space left on device. ")),
              qPrintable(run.outcome().failure));
     QCOMPARE(readFile(destination + "/a_first.bin").size(), 40 << 20);
     QString listed;

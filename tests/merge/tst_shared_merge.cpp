@@ -316,6 +316,8 @@ void TestSharedMerge::stopEndsEveryProcessAndLeavesNoPartialFile()
     QVERIFY(!pathExists(destination + "/second-large"));
     QVERIFY(run.outcome().stopped);
     QCOMPARE(run.outcome().stopped->removed.size(), 2);
+    QVERIFY2(run.outcome().failure.endsWith(QLatin1String("; the 2 unfinished files were removed.")),
+             qPrintable(run.outcome().failure));
 }
 
 QTEST_GUILESS_MAIN(TestSharedMerge)
