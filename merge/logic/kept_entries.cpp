@@ -49,7 +49,7 @@ int fieldCount(KeptEntry::Kind kind)
     case KeptEntry::Kind::Folder:
         return 6;
     case KeptEntry::Kind::Made:
-        return 4;
+        return 5;
     case KeptEntry::Kind::Kept:
         return 3;
     }
@@ -75,7 +75,8 @@ std::optional<KeptEntry> parsedLine(const QByteArray &line)
     if (entry.kind == KeptEntry::Kind::Folder && (!parsedTime(fields.at(2), fields.at(3), &entry.times[0]) ||
                                                   !parsedTime(fields.at(4), fields.at(5), &entry.times[1])))
         return std::nullopt;
-    if (entry.kind == KeptEntry::Kind::Made && !parsedTime(fields.at(2), fields.at(3), &entry.changed))
+    if (entry.kind == KeptEntry::Kind::Made &&
+        (!parsedTime(fields.at(2), fields.at(3), &entry.changed) || !parsedNumber(fields.at(4), &entry.size)))
         return std::nullopt;
     const qsizetype pathField = entry.kind == KeptEntry::Kind::Kept ? fields.size() - 2 : fields.size() - 1;
     entry.path = QByteArray::fromPercentEncoding(fields.at(pathField));
@@ -103,7 +104,7 @@ QByteArray KeptEntry::line() const
     if (kind == Kind::Folder)
         text += ' ' + timeFields(times[0]) + ' ' + timeFields(times[1]);
     if (kind == Kind::Made)
-        text += ' ' + timeFields(changed);
+        text += ' ' + timeFields(changed) + ' ' + number(size);
     text += ' ' + path.toPercentEncoding("/");
     if (kind == Kind::Kept)
         text += ' ' + kept.toPercentEncoding();
@@ -112,12 +113,12 @@ QByteArray KeptEntry::line() const
 
 void KeptEntries::addNew(QByteArray &entries, const QByteArray &relativePath)
 {
-    entries += KeptEntry{KeptEntry::Kind::New, 0, {}, {}, relativePath, {}}.line();
+    entries += KeptEntry{KeptEntry::Kind::New, 0, {}, {}, relativePath, {}, 0}.line();
 }
 
 void KeptEntries::addReplaced(QByteArray &entries, quint64 identity, const QByteArray &relativePath)
 {
-    entries += KeptEntry{KeptEntry::Kind::Replaced, identity, {}, {}, relativePath, {}}.line();
+    entries += KeptEntry{KeptEntry::Kind::Replaced, identity, {}, {}, relativePath, {}, 0}.line();
 }
 
 void KeptEntries::addFolder(QByteArray &entries, const struct stat &folder, const QByteArray &relativePath)

@@ -18,7 +18,7 @@ struct KeptEntry
         New = 'N',      // the merge may make it
         Replaced = 'R', // cp will rename the entry with this identity away as "name.~N~" before it writes anew
         Folder = 'T',   // a folder there before, with the times the merge's writes into it change
-        Made = 'M',     // the entry the copy made, by its identity and status-change time at the copy's end
+        Made = 'M',     // the entry the copy made, by its identity, status-change time and size at the copy's end
         Kept = 'K',     // the file cp kept for this path, as "kept" beside it
     };
 
@@ -28,6 +28,8 @@ struct KeptEntry
     timespec changed = {};  // Made: the status-change time
     QByteArray path;
     QByteArray kept; // Kept: the name cp gave the file, in the same folder
+    // Made: the size, which tells an edit in the same tick of a coarse clock
+    qint64 size = 0;
 
     QByteArray line() const;
 };

@@ -2,6 +2,8 @@
 
 #include "merge/logic/kept_work.h"
 
+#include <QSet>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -14,7 +16,8 @@ QByteArray madeLine(KeptWork &work, const QByteArray &path, quint64 unless = 0)
     const KeptWork::Place at = work.place(path);
     if (!at.exists || identityOf(at.status) == unless)
         return {};
-    return KeptEntry{Kind::Made, identityOf(at.status), {}, at.status.st_ctim, path, {}}.line();
+    return KeptEntry{Kind::Made, identityOf(at.status), {}, at.status.st_ctim, path, {}, qint64(at.status.st_size)}
+        .line();
 }
 
 } // namespace
@@ -54,20 +57,24 @@ QByteArray recordCopyEnd(const KeptMerge &merge, const QList<QByteArray> &unfini
         }
     }
     QByteArray lines;
+    QSet<QByteArray> reported;
     for (const auto &[path, backup] : backups) {
         const QByteArray relative = relativeTo(merge.destination, path);
         const QByteArray keptRelative = relativeTo(merge.destination, backup);
         const KeptWork::Place at = work.place(keptRelative);
         // cp keeps a file beside the one it replaces.
         if (at.exists && !relative.isEmpty() && replaced.contains(relative) &&
-            keptRelative.left(keptRelative.lastIndexOf('/') + 1) == relative.left(relative.lastIndexOf('/') + 1))
-            lines += KeptEntry{Kind::Kept, identityOf(at.status), {}, {}, relative, at.name}.line();
+            keptRelative.left(keptRelative.lastIndexOf('/') + 1) == relative.left(relative.lastIndexOf('/') + 1)) {
+            lines += KeptEntry{Kind::Kept, identityOf(at.status), {}, {}, relative, at.name, 0}.line();
+            reported.insert(relative);
+        }
     }
     for (const KeptEntry &entry : work.entries()) {
         if (entry.kind == Kind::New)
             lines += madeLine(work, entry.path);
         else if (entry.kind == Kind::Replaced)
-            lines += madeLine(work, entry.path, entry.identity);
+            // The file the scan saw may have gone before cp came, and its inode number come back for cp's copy.
+            lines += madeLine(work, entry.path, reported.contains(entry.path) ? 0 : entry.identity);
     }
     return lines;
 }

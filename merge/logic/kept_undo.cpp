@@ -52,7 +52,7 @@ private:
             return;
         }
         // cp never came to it, or left it as the rule says.
-        if (at.exists && identityOf(at.status) == replaced.identity)
+        if (at.exists && identityOf(at.status) == replaced.identity && !m_work.keptReported(replaced.path))
             return;
         const QByteArray kept = m_work.keptName(at, replaced);
         if (kept.isEmpty()) {

@@ -66,7 +66,8 @@ KeptWork::Owner KeptWork::ownerOf(const QByteArray &path, const struct stat &now
     if (const KeptEntry *made = m_lines.made.value(path)) {
         // A folder the merge made changes as anything goes in or out; rmdir keeps what is in it.
         const bool same =
-            made->identity == identityOf(now) && (S_ISDIR(now.st_mode) || !isLater(now.st_ctim, made->changed));
+            made->identity == identityOf(now) &&
+            (S_ISDIR(now.st_mode) || (!isLater(now.st_ctim, made->changed) && qint64(now.st_size) == made->size));
         return same ? Owner::Merge : Owner::Changed;
     }
     // A program that died during its copy noted nothing at the copy's end: what was there by its last sign of life

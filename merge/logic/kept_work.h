@@ -64,6 +64,8 @@ public:
         Other,   // the merge made nothing here
     };
     Owner ownerOf(const QByteArray &path, const struct stat &now) const;
+    // Whether cp reported keeping a file for path.
+    bool keptReported(const QByteArray &path) const { return m_lines.kept.contains(path); }
     // The name of the file cp kept for the replaced entry, beside it; empty when there is none.
     QByteArray keptName(const Place &at, const KeptEntry &replaced);
 

@@ -14,12 +14,15 @@
 #include "support/tree_snapshot.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -76,6 +79,32 @@ QByteArray differences(const Tree &before, const Tree &after)
     return said;
 }
 
+// Answers the next question with a key once it is up, as a person at the keyboard would, and keeps its text. Belongs to
+// the scope that made it, like ModalAnswer.
+class KeyAnswer
+{
+public:
+    explicit KeyAnswer(Qt::Key key)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this, key] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            m_poll.stop();
+            if (const auto *text = modal->findChild<QLabel *>(QStringLiteral("StaticText1")))
+                m_question = text->text();
+            QTest::keyClick(modal, key);
+        });
+        m_poll.start(10);
+    }
+    bool answered() const { return !m_poll.isActive(); }
+    QString question() const { return m_question; }
+
+private:
+    QTimer m_poll;
+    QString m_question;
+};
+
 int keptFilesIn(const QByteArray &folder)
 {
     return QDir(QFile::decodeName(folder)).entryList({QStringLiteral("*.~*~")}, QDir::Files | QDir::System).size();
@@ -100,6 +129,12 @@ private slots:
     void abnormalEndIsOfferedAtNextStart();
     void keptFilesCountAsUsedSpace();
     void keepingIsBusyUntilItsEndIsTold();
+    void undoAsksFirst();
+    void editsAfterTheCopysEndSurviveCheckAndCopyAgain();
+    void copyAgainLeavesAFileSavedSinceTheCheck();
+    void startSaysWhenKeptFilesCouldNotGo();
+    void movedDestinationIsRefused();
+    void missingKeptFileMakesTheUndoPartial();
 
 private:
     // A merge with Keep Replaced Files on; true when it ended as expected.
@@ -413,6 +448,163 @@ void TestUndoMerge::keepingIsBusyUntilItsEndIsTold()
     QVERIFY(!keeping.isWorking());
     QVERIFY(!keeping.exists());
     QVERIFY(QDir(KeptRecord::stateFolder()).entryList(QDir::Files).isEmpty());
+}
+
+// Ctrl+Z and the menu item ask before they remove anything; Cancel, the default, and Escape leave all as it is.
+void TestUndoMerge::undoAsksFirst()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"a", "new"});
+    const QByteArray into = fixture.path("destination");
+    build(into, {"a=old"});
+    QVERIFY(keepingMerge(fixture, from, into));
+    const Tree merged = treeSnapshot(into);
+
+    fixture.window()->show();
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+        // The question before gave the window's activation away.
+        fixture.window()->activateWindow();
+        QApplication::setActiveWindow(fixture.window());
+        QVERIFY(QTest::qWaitForWindowActive(fixture.window()));
+        const KeyAnswer answer(key);
+        QTest::keyClick(fixture.window(), Qt::Key_Z, Qt::ControlModifier);
+        QVERIFY(answer.answered());
+        const QString asked = answer.question();
+        QVERIFY2(asked.startsWith(QStringLiteral("Undo the merge into “") + QFile::decodeName(into)),
+                 qPrintable(asked));
+        QVERIFY2(asked.contains(QLatin1String("1 item")) && asked.contains(QLatin1String("1 replaced file")),
+                 qPrintable(asked));
+        QCOMPARE(fixture.run()->state(), MergeRun::State::Ended);
+        QVERIFY(fixture.run()->hasKeptFiles());
+        QCOMPARE(treeSnapshot(into), merged);
+    }
+    const KeyAnswer answer(Qt::Key_Escape);
+    fixture.items()->undoItem()->trigger();
+    QVERIFY(answer.answered() && !answer.question().isEmpty());
+    QCOMPARE(treeSnapshot(into), merged);
+}
+
+// What the person does after the copy's end is theirs, also when Copy Again ran after it: Undo leaves it and names it.
+void TestUndoMerge::editsAfterTheCopysEndSurviveCheckAndCopyAgain()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"a", "new", "photo"});
+    const QByteArray into = fixture.path("destination");
+    build(into, {"a=old"});
+    fixture.items()->checkCopiesItem()->setChecked(true);
+    fixture.run()->setBeforeCheck([&] { QVERIFY(writeFile(into + "/photo", "PHOTO")); });
+    QVERIFY(keepingMerge(fixture, from, into));
+    QVERIFY2(fixture.items()->copyAgainItem()->isEnabled(), qPrintable(fixture.status()));
+    fixture.run()->setBeforeCheck({});
+    QFile appended(QFile::decodeName(into + "/a"));
+    QVERIFY(appended.open(QIODevice::Append));
+    appended.write(" edited");
+    appended.close();
+    QVERIFY(writeFile(into + "/new", "edited too"));
+    fixture.expectAnotherEnd();
+    fixture.items()->copyAgainItem()->trigger();
+    QVERIFY(fixture.waitForEnd());
+    QCOMPARE(readFile(into + "/photo"), QByteArray("photo"));
+
+    QVERIFY(undo(fixture));
+    QCOMPARE(readFile(into + "/a"), QByteArray("a edited"));
+    QCOMPARE(readFile(into + "/a.~1~"), QByteArray("old"));
+    QCOMPARE(readFile(into + "/new"), QByteArray("edited too"));
+    // Copy Again's copy is the merge's.
+    QVERIFY(!pathExists(into + "/photo"));
+    const QString lines = errorLines(fixture.run()->outcome()).join(QLatin1Char('\n'));
+    QCOMPARE(errorLines(fixture.run()->outcome()).size(), 2);
+    QVERIFY2(lines.contains(QLatin1String("/destination/new")) && lines.contains(QLatin1String("/destination/a")),
+             qPrintable(lines));
+}
+
+void TestUndoMerge::copyAgainLeavesAFileSavedSinceTheCheck()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"photo", "other"});
+    const QByteArray into = fixture.folder("destination");
+    fixture.items()->checkCopiesItem()->setChecked(true);
+    fixture.run()->setBeforeCheck([&] {
+        QVERIFY(writeFile(into + "/photo", "PHOTO"));
+        QVERIFY(writeFile(into + "/other", "OTHER"));
+    });
+    QVERIFY(fixture.takeFolders(from, into) && fixture.merge() && fixture.waitForEnd());
+    fixture.run()->setBeforeCheck({});
+    // Saved over the faulty copy after the check: a new file of the person's own.
+    QVERIFY(writeFile(into + "/photo.saving", "my edit"));
+    QCOMPARE(::rename((into + "/photo.saving").constData(), (into + "/photo").constData()), 0);
+
+    fixture.expectAnotherEnd();
+    fixture.items()->copyAgainItem()->trigger();
+    QVERIFY(fixture.waitForEnd());
+    QCOMPARE(readFile(into + "/photo"), QByteArray("my edit"));
+    QCOMPARE(readFile(into + "/other"), QByteArray("other"));
+    QVERIFY(!fixture.succeeded());
+    QVERIFY2(
+        errorLines(fixture.run()->outcome())
+            .contains(QStringLiteral("Changed since the check, left as it is: ") + QFile::decodeName(into + "/photo")),
+        qPrintable(errorLines(fixture.run()->outcome()).join(' ')));
+}
+
+// A kept file the next merge's Start cannot remove keeps its record, and the merge does not start over it unsaid.
+void TestUndoMerge::startSaysWhenKeptFilesCouldNotGo()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"a"});
+    const QByteArray into = fixture.path("destination");
+    build(into, {"a=old"});
+    QVERIFY(keepingMerge(fixture, from, into));
+    const QByteArray stuck = into + "/a.~1~";
+    if (!setImmutable(stuck, true))
+        QSKIP("The file system here cannot make a file immutable (FS_IMMUTABLE_FL needs root and support)");
+    writeFile(from + "/a", "newer");
+    const bool merged = keepingMerge(fixture, from, into);
+    setImmutable(stuck, false);
+    QVERIFY(!merged && fixture.ended());
+    QVERIFY2(fixture.status().startsWith(QLatin1String("Merge not started")), qPrintable(fixture.status()));
+    QVERIFY(errorLines(fixture.run()->outcome()).join(' ').contains(QFile::decodeName(stuck)));
+    QCOMPARE(readFile(into + "/a"), QByteArray("a"));
+    // Offered again at the next start.
+    QCOMPARE(KeptRecord::abandoned().size(), 1);
+}
+
+void TestUndoMerge::movedDestinationIsRefused()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"a", "photo"});
+    const QByteArray into = fixture.path("destination");
+    build(into, {"a=old"});
+    QVERIFY(keepingMerge(fixture, from, into));
+    QCOMPARE(::rename(into.constData(), fixture.path("destination-merged").constData()), 0);
+    build(into, {"photo=the only copy", "a=another a"});
+    const Tree before = treeSnapshot(into);
+
+    QVERIFY(undo(fixture) == false);
+    QVERIFY(fixture.ended());
+    QCOMPARE(
+        fixture.status(),
+        QStringLiteral("The folder merged into is no longer at %1; nothing was changed.").arg(QFile::decodeName(into)));
+    QCOMPARE(treeSnapshot(into), before);
+    QVERIFY(fixture.run()->hasKeptFiles());
+    QVERIFY(pathExists(fixture.path("destination-merged") + "/a.~1~"));
+}
+
+void TestUndoMerge::missingKeptFileMakesTheUndoPartial()
+{
+    MergeFixture fixture;
+    const QByteArray from = fixture.folder("source", {"a", "b"});
+    const QByteArray into = fixture.path("destination");
+    build(into, {"a=old", "b=old"});
+    QVERIFY(keepingMerge(fixture, from, into));
+    QCOMPARE(::unlink((into + "/a.~1~").constData()), 0);
+
+    QVERIFY(undo(fixture));
+    QVERIFY(!fixture.succeeded());
+    QVERIFY2(fixture.status().startsWith(QLatin1String("Merge undone, except for 1 item")),
+             qPrintable(fixture.status()));
+    QCOMPARE(errorLines(fixture.run()->outcome()),
+             QStringList{QStringLiteral("The file it replaced was not found: ") + QFile::decodeName(into + "/a")});
+    QCOMPARE(readFile(into + "/b"), QByteArray("old"));
 }
 
 QTEST_MAIN(TestUndoMerge)

@@ -6,8 +6,12 @@
 
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // File fixtures by raw path bytes, so tests can use names that are not valid UTF-8.
 inline bool makeFolder(const QByteArray &path)
@@ -69,4 +73,19 @@ inline void removeTree(const QByteArray &path)
     ::nftw(
         path.constData(), [](const char *entry, const struct stat *, int, FTW *) { return std::remove(entry); }, 16,
         FTW_DEPTH | FTW_PHYS);
+}
+
+// Sets or clears the immutable flag, which even root cannot remove a file past; false where the file system or the
+// user's rights do not allow it.
+inline bool setImmutable(const QByteArray &path, bool on)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
 }
