@@ -1,5 +1,6 @@
 #include "merge/logic/folder_lock.h"
 #include "merge/merge_run.h"
+#include "support/german_locale.h"
 #include "support/private_mount.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -7,6 +8,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,17 +130,25 @@ void TestMergeRun::linksInTheDestinationAreReplacedNotWrittenThrough()
 void TestMergeRun::failureCleansUpTheFileItWasWriting_data()
 {
     QTest::addColumn<bool>("replacing");
-    QTest::newRow("a file the merge made") << false;
-    QTest::newRow("a file that was there before") << true;
+    QTest::addColumn<bool>("german");
+    QTest::newRow("a file the merge made") << false << false;
+    QTest::newRow("a file that was there before") << true << false;
+    // cp's messages are German then: the clean-up must not depend on their words.
+    QTest::newRow("a file the merge made, cp speaking German") << false << true;
+    QTest::newRow("a file that was there before, cp speaking German") << true << true;
 }
 
 void TestMergeRun::failureCleansUpTheFileItWasWriting()
 {
     QFETCH(bool, replacing);
+    QFETCH(bool, german);
+    std::optional<GermanLocale> locale;
+    if (german && !locale.emplace().error().isEmpty())
+        QSKIP(qPrintable(locale->error()));
     // Two files that do not both fit on a small file system, after the summary's warning.
     const QByteArray source = folder("source");
     QVERIFY(writeFile(source + "/a_first.bin", realData(40 << 20)) &&
-            writeFile(source + "/b_second.bin", realData(60 << 20)));
+            writeFile(source + "/b_second.bin", realData(60 << 20)) && writeFile(source + "/c_third.bin", "third"));
     const QByteArray destination = folder("destination");
     const ScopedMount small("none", destination, "tmpfs", 0, "size=64m");
     if (!small.error().isEmpty())
@@ -148,8 +159,9 @@ void TestMergeRun::failureCleansUpTheFileItWasWriting()
     MergeRun run;
     QVERIFY(merge(run, source, destination));
     QCOMPARE(run.outcome().ending, MergeOutcome::Ending::Failed);
-    QVERIFY2(run.outcome().failure.contains(QLatin1String("No space left on device")),
-             qPrintable(run.outcome().failure));
+    const QString noSpace = german ? QStringLiteral("Auf dem Gerät ist kein Speicherplatz mehr verfügbar")
+                                   : QStringLiteral("No space left on device");
+    QVERIFY2(run.outcome().failure.contains(noSpace), qPrintable(run.outcome().failure));
     QCOMPARE(readFile(destination + "/a_first.bin").size(), 40 << 20);
     QString listed;
     for (qsizetype line = 0; line < run.outcome().errors->lineCount(); ++line)
@@ -166,6 +178,13 @@ void TestMergeRun::failureCleansUpTheFileItWasWriting()
         QVERIFY2(listed.contains(QStringLiteral("Removed, as its copy was not finished: ") + second),
                  qPrintable(listed));
         QVERIFY(run.outcome().failure.endsWith(QLatin1String("The unfinished file was removed.")));
+    }
+    // Whatever else cp met on the full disk: a file under its own name is whole, or named as damaged.
+    for (const char *name : {"/a_first.bin", "/b_second.bin", "/c_third.bin"}) {
+        const QByteArray copy = readFile(destination + name);
+        const bool damaged = listed.contains(QStringLiteral("Damaged, its old content was only partly overwritten: ") +
+                                             QFile::decodeName(destination + name));
+        QVERIFY2(!pathExists(destination + name) || copy == readFile(source + name) || damaged, name);
     }
 }
 
