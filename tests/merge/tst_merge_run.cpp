@@ -1,4 +1,5 @@
 #include "merge/logic/folder_lock.h"
+#include "merge/logic/merge_summary.h"
 #include "merge/merge_run.h"
 #include "support/german_locale.h"
 #include "support/private_mount.h"
@@ -11,7 +12,11 @@
 
 #include <optional>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // A merge run without a window, on real folders: what it writes, where, and what it leaves after a failure or a stop.
@@ -31,6 +36,25 @@ bool isLink(const QByteArray &path)
     return ::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+mode_t typeOf(const QByteArray &path)
+{
+    struct stat status;
+    return ::lstat(path.constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+bool makeSocket(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int bound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool made = bound >= 0 && ::bind(bound, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(bound);
+    return made;
+}
+
 } // namespace
 
 class TestMergeRun : public QObject
@@ -43,6 +67,8 @@ private slots:
     void cleanup();
     void anotherMergeIntoTheSameFolderIsRefused();
     void linksInTheDestinationAreReplacedNotWrittenThrough();
+    void specialFilesInTheDestinationNeitherHangNorTakeTheData();
+    void pipePutThereSinceTheCountStopsTheMerge();
     void failureCleansUpTheFileItWasWriting_data();
     void failureCleansUpTheFileItWasWriting();
     void stopWithoutBirthTimesRemovesTheNewFile();
@@ -125,6 +151,53 @@ void TestMergeRun::linksInTheDestinationAreReplacedNotWrittenThrough()
     QCOMPARE(readFile(destination + "/notes.txt"), QByteArray("from the source"));
     QCOMPARE(readFile(destination + "/dangling"), QByteArray("new"));
     QCOMPARE(readFile(destination + "/sub/deep.txt"), QByteArray("deep"));
+}
+
+void TestMergeRun::specialFilesInTheDestinationNeitherHangNorTakeTheData()
+{
+    // cp would wait on the pipe for ever and fail on the socket.
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/notes", "notes") && writeFile(source + "/socket", "socket"));
+    QVERIFY(makeFolder(source + "/sub") && writeFile(source + "/sub/pipe", "deeper"));
+    const QByteArray destination = folder("destination");
+    QVERIFY(makeFolder(destination + "/sub"));
+    QVERIFY(::mkfifo((destination + "/notes").constData(), 0644) == 0 &&
+            ::mkfifo((destination + "/sub/pipe").constData(), 0644) == 0);
+    QVERIFY(makeSocket(destination + "/socket"));
+
+    MergeRun run;
+    QVERIFY(merge(run, source, destination));
+    QVERIFY2(run.outcome().succeeded(), qPrintable(run.outcome().failure));
+    QVERIFY(mergeSummaryText(*run.counts(), ExistingFiles::Replace)
+                .contains(QLatin1String("Warning: pipes, sockets or device files where source files land: 3.")));
+    QCOMPARE(readFile(destination + "/notes"), QByteArray("notes"));
+    QCOMPARE(readFile(destination + "/socket"), QByteArray("socket"));
+    QCOMPARE(readFile(destination + "/sub/pipe"), QByteArray("deeper"));
+}
+
+void TestMergeRun::pipePutThereSinceTheCountStopsTheMerge()
+{
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/notes", "notes") && writeFile(source + "/other", "other"));
+    const QByteArray destination = folder("destination");
+    QVERIFY(::mkfifo((destination + "/notes").constData(), 0644) == 0);
+    MergeRun run;
+    // Between the count and cp's start, another pipe takes the counted one's place.
+    run.setScan([](const QByteArray &from, const QByteArray &to, ExistingFiles rule, bool keep,
+                   const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial) {
+        const MergeScan counted = scanMerge(from, to, rule, keep, stop, partial);
+        ::mkfifo((to + "/another").constData(), 0644);
+        ::rename((to + "/another").constData(), (to + "/notes").constData());
+        return counted;
+    });
+    QVERIFY(merge(run, source, destination));
+    QCOMPARE(run.outcome().ending, MergeOutcome::Ending::Failed);
+    QCOMPARE(run.outcome().failure,
+             QStringLiteral("Merge not started: %1/notes is a pipe, socket or device file that could not be removed, "
+                            "and cp would wait on it or write into it. Nothing was copied.")
+                 .arg(QFile::decodeName(destination)));
+    QCOMPARE(typeOf(destination + "/notes"), mode_t(S_IFIFO));
+    QVERIFY(!pathExists(destination + "/other"));
 }
 
 void TestMergeRun::failureCleansUpTheFileItWasWriting_data()
