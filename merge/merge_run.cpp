@@ -5,6 +5,7 @@
 #include "merge/logic/copy_plan.h"
 #include "merge/logic/folder_check.h"
 #include "merge/logic/kept_record.h"
+#include "merge/logic/special_files.h"
 #include "merge/logic/unfinished_files.h"
 
 #include <QFile>
@@ -138,6 +139,13 @@ void MergeRun::launchCopy()
         settle(failed(tr("Merge not started: the record that lets it be undone could not be written in %1. Nothing "
                          "was copied.")
                           .arg(KeptRecord::stateFolder())));
+        return;
+    }
+    // cp would hang on a pipe it opens for writing: one still there, or put there since the count, stops the merge.
+    if (const QList<QByteArray> left = removeSpecialFiles(m_destination, counted.specialsToRemove); !left.isEmpty()) {
+        settle(failed(tr("Merge not started: %1 is a pipe, socket or device file that could not be removed, and cp "
+                         "would wait on it or write into it. Nothing was copied.")
+                          .arg(QFile::decodeName(m_destination + '/' + left.first()))));
         return;
     }
     removeLinks(m_destination, counted.linksToRemove);

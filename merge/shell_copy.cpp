@@ -2,11 +2,11 @@
 
 #include "merge/logic/copy_command.h"
 #include "merge/logic/copy_processes.h"
-#include "merge/logic/cp_lines.h"
 
 #include <QtConcurrent>
 
 #include <csignal>
+#include <ctime>
 #include <utility>
 
 #include <unistd.h>
@@ -58,6 +58,7 @@ bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, E
 {
     if (!begin(std::move(existedBefore), keepReplaced))
         return false;
+    m_folders = copyFolders(source, destination);
     const CopyPlan plan = std::exchange(m_plan, {});
     if (plan.shares.size() < 2) {
         startLane(copyCommand(source, destination, rule, keepReplaced, m_shell), std::nullopt);
@@ -101,7 +102,9 @@ bool ShellCopy::begin(ExistedBefore existedBefore, bool keptAside)
     m_running = true;
     m_existedBefore = std::move(existedBefore);
     m_keepReplaced = keptAside;
-    m_unfinished.clear();
+    m_folders = {};
+    m_named.clear();
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &m_began);
     // The shells of the copy before may still be telling of their end.
     for (auto &lane : m_lanes) {
         lane->disconnect(this);
@@ -224,8 +227,12 @@ void ShellCopy::conclude()
     if (m_exitStatus != QProcess::NormalExit || m_exitCode != CopySucceeded) {
         outcome.ending = MergeOutcome::Ending::Failed;
         outcome.failure = failureText(m_exitCode, m_exitStatus, m_errors->lastLine().trimmed());
-        // What cp was writing when it failed is not left under its name as if it were whole.
-        const StopOutcome left = settleUnfinished(m_unfinished, m_existedBefore, m_keepReplaced);
+        // What cp was writing when it failed is not left under its name as if it were whole. A file that may lie
+        // outside a merge's destination is never removed.
+        const bool inDestination = !m_folders.destination.isEmpty();
+        const StopOutcome left = settleUnfinished(
+            unfinishedAmong(m_named, m_folders, m_began),
+            inDestination ? m_existedBefore : [](dev_t, ino_t) { return true; }, m_keepReplaced);
         for (const QString &line : stoppedLines(left))
             m_errors->addLine(line);
         outcome.failure = withUnfinishedText(outcome.failure, left);
@@ -234,19 +241,11 @@ void ShellCopy::conclude()
     emit completed(outcome);
 }
 
+// cp goes on after a failure, and its messages are in the user's language: every path below the destination that an
+// error line names is kept, and what is on disk tells at the end which of them cp left unfinished.
 void ShellCopy::noteUnfinished(const QString &errorLine)
 {
-    const CpLine said = parseCpLine(errorLine);
-    switch (said.kind) {
-    case CpLineKind::CopyFailed:
-    case CpLineKind::WriteFailed:
-    case CpLineKind::ExtendFailed:
-    case CpLineKind::CloseFailed:
-        m_unfinished << UnfinishedFile{said.destination};
-        break;
-    default:
-        break;
-    }
+    m_named << pathsNamedBelow(errorLine, m_folders.destination);
 }
 
 void ShellCopy::failToStart(const QString &error)

@@ -36,7 +36,8 @@ public:
     // failure.
     bool start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                ExistedBefore existedBefore);
-    // Another script of cp's, such as Copy Again's; keptAside when cp keeps what it replaces.
+    // Another script of cp's, such as Copy Again's; keptAside when cp keeps what it replaces. Without the folders of a
+    // merge, a file that a failure leaves unfinished is named, never removed.
     bool start(const CopyCommand &command, ExistedBefore existedBefore, bool keptAside = false);
     // Where the next copies append cp's lines on standard output, for the check of the copies; none by default.
     void setCopyList(std::shared_ptr<CopyList> copies) { m_copies = std::move(copies); }
@@ -86,8 +87,11 @@ private:
     pid_t m_group = 0;
     ExistedBefore m_existedBefore;
     bool m_keepReplaced = false;
-    // Files that cp named in a failure while writing them.
-    QList<UnfinishedFile> m_unfinished;
+    // The copy's folders, empty for a script of cp's other than the merge's; when it began, by the clock that file
+    // times come from; and the paths below the destination that cp's error lines named.
+    CopyFolders m_folders;
+    timespec m_began{};
+    QList<QByteArray> m_named;
     int m_exitCode = 0;
     QProcess::ExitStatus m_exitStatus = QProcess::NormalExit;
     // What a stop found when it froze the group, and what it did with the files being written: removing a large

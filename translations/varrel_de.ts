@@ -149,6 +149,14 @@
             <numerusform>%Ln Verknüpfungen im Ziel werden ersetzt, nicht das, worauf sie zeigen.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Warning: pipes, sockets or device files where source files land: %L1. cp would wait on a pipe or write into a device, so they are removed before it starts.</source>
+        <translation>Warnung: Pipes, Sockets oder Gerätedateien, wo Dateien der Quelle landen: %L1. cp würde auf eine Pipe warten oder in ein Gerät schreiben, darum werden sie entfernt, bevor es beginnt.</translation>
+    </message>
+    <message>
+        <source>Warning: pipes, sockets or device files where source files land: %L1. They are set aside with the replaced files, and Undo Merge puts them back.</source>
+        <translation>Warnung: Pipes, Sockets oder Gerätedateien, wo Dateien der Quelle landen: %L1. Sie werden mit den ersetzten Dateien beiseitegelegt, und „Zusammenführen rückgängig machen“ stellt sie wieder her.</translation>
+    </message>
     <message numerus="yes">
         <source>Rule: %1 (%Ln file(s) left as they are).</source>
         <translation>
@@ -594,6 +602,10 @@
     <message>
         <source>Another merge is writing into this folder. Nothing was copied.</source>
         <translation>In diesen Ordner schreibt gerade eine andere Zusammenführung. Es wurde nichts kopiert.</translation>
+    </message>
+    <message>
+        <source>Merge not started: %1 is a pipe, socket or device file that could not be removed, and cp would wait on it or write into it. Nothing was copied.</source>
+        <translation>Zusammenführen nicht begonnen: %1 ist eine Pipe, ein Socket oder eine Gerätedatei, die nicht entfernt werden konnte, und cp würde darauf warten oder hineinschreiben. Es wurde nichts kopiert.</translation>
     </message>
 </context>
 <context>

@@ -250,8 +250,10 @@ bool Walk::writesThrough(const char *name, const struct stat &here, const struct
 void Walk::countReplaced(const char *name, const struct stat &here, const struct stat &there)
 {
     // Kept, the replaced entry is renamed away whole: a link is not written through, and no blocks come free.
+    // A special file that a regular file lands on: see SpecialFile for what cp would do with it.
+    const bool special = S_ISREG(here.st_mode) && isSpecialFile(there.st_mode);
     if (m_keepReplaced) {
-        ++(S_ISLNK(there.st_mode) ? m_scan.linksReplaced : m_scan.replaced);
+        ++(S_ISLNK(there.st_mode) ? m_scan.linksReplaced : special ? m_scan.specialsReplaced : m_scan.replaced);
         m_scan.newerInDestination += isNewer(there, here);
         const quint64 identity = fileIdentity(there.st_dev, there.st_ino);
         m_scan.replacedFiles.append(identity);
@@ -261,6 +263,10 @@ void Walk::countReplaced(const char *name, const struct stat &here, const struct
     if (S_ISLNK(there.st_mode)) {
         ++m_scan.linksReplaced;
         m_scan.linksToRemove.append(m_walk->relativePath(name));
+    } else if (special) {
+        ++m_scan.specialsReplaced;
+        m_scan.specialsToRemove.append(
+            {m_walk->relativePath(name), there.st_dev, there.st_ino, mode_t(there.st_mode & S_IFMT), there.st_ctim});
     } else {
         ++m_scan.replaced;
     }

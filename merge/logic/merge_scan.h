@@ -2,6 +2,7 @@
 
 #include "merge/logic/existing_files.h"
 #include "merge/logic/file_identity.h"
+#include "merge/logic/special_files.h"
 
 #include <QByteArray>
 #include <QList>
@@ -39,9 +40,13 @@ struct MergeScan
     qint64 links = 0;
     // What cp will write into those files, which the progress counts towards: the data, not the holes cp keeps.
     qint64 bytes = 0;
-    qint64 apparentBytes = 0;      // the same files' sizes as listed, holes included
-    qint64 replaced = 0;           // entries in the destination, links aside, that cp writes over or replaces
-    qint64 linksReplaced = 0;      // the links in linksToRemove
+    qint64 apparentBytes = 0; // the same files' sizes as listed, holes included
+    // Entries in the destination, links and special files aside, that cp writes over or replaces.
+    qint64 replaced = 0;
+    qint64 linksReplaced = 0; // the links in linksToRemove
+    // Pipes, sockets and device files in the destination where a source file lands and the rule replaces what is
+    // there: the specialsToRemove, or with keepReplaced those cp renames away.
+    qint64 specialsReplaced = 0;
     qint64 newerInDestination = 0; // replaced entries newer than their source, a link by its own time
     qint64 kept = 0;               // existing files the rule leaves as they are
     qint64 clashes = 0;            // a folder and a non-folder of the same name: cp refuses these
@@ -62,6 +67,9 @@ struct MergeScan
     // source entry other than a folder lands on a link the rule replaces: remove each that is still a link just before
     // cp starts, and cp writes nothing outside the destination.
     QList<QByteArray> linksToRemove;
+    // cp would open each of these for writing and hang on a pipe or write into a device: remove each that is still the
+    // same file just before cp starts. Empty with keepReplaced, where cp renames them away itself.
+    QList<SpecialFile> specialsToRemove;
     // The fileIdentity of each regular file in the destination that cp will write over in place, or with keepReplaced
     // of each entry it will rename away, so that a file cp was writing when stopped can be told from one that was
     // there before. Sorted once the scan is complete.
@@ -80,11 +88,11 @@ struct MergeScan
 };
 
 // Counts what "cp -R" of the source's entries whose names do not begin with a dot will do to the destination once
-// linksToRemove are removed: links are not followed, folders present on both sides are merged, existing files are
-// treated by the rule. Memory grows with the depth of the tree, with the files cp will write over (8 bytes each) and
-// with the links to remove, and with the top-level entries (their names bounded to a few megabytes), not with the
-// rest of the tree; with keepReplaced, by a line of keptEntries for every entry. keepReplaced is cp's --backup: the
-// links are renamed away rather than removed. Returns early, not complete, once stop is set; partial, if given, gets
-// the counts so far every thousand entries or so.
+// linksToRemove and specialsToRemove are removed: links are not followed, folders present on both sides are merged,
+// existing files are treated by the rule. Memory grows with the depth of the tree, with the files cp will write over (8
+// bytes each) and with the links to remove, and with the top-level entries (their names bounded to a few megabytes),
+// not with the rest of the tree; with keepReplaced, by a line of keptEntries for every entry. keepReplaced is cp's
+// --backup: the links and special files are renamed away rather than removed. Returns early, not complete, once stop is
+// set; partial, if given, gets the counts so far every thousand entries or so.
 MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial = {});

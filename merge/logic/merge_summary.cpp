@@ -47,6 +47,15 @@ QStringList whatIsReplaced(const MergeScan &scan, ExistingFiles rule)
     if (scan.linksReplaced > 0)
         lines << MergeSummary::tr("%Ln link(s) in the destination will be replaced, not what they point to.", nullptr,
                                   n(scan.linksReplaced));
+    // cp would open them for writing. Without kept files they are in specialsToRemove; with them, cp renames them.
+    if (scan.specialsReplaced > 0 && !scan.specialsToRemove.isEmpty())
+        lines << MergeSummary::tr("Warning: pipes, sockets or device files where source files land: %L1. cp would wait "
+                                  "on a pipe or write into a device, so they are removed before it starts.")
+                     .arg(scan.specialsReplaced);
+    else if (scan.specialsReplaced > 0)
+        lines << MergeSummary::tr("Warning: pipes, sockets or device files where source files land: %L1. They are set "
+                                  "aside with the replaced files, and Undo Merge puts them back.")
+                     .arg(scan.specialsReplaced);
     if (rule != ExistingFiles::Replace)
         lines << MergeSummary::tr("Rule: %1 (%Ln file(s) left as they are).", nullptr, n(scan.kept))
                      .arg(existingFilesName(rule));

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -38,6 +39,7 @@ private slots:
     void copyEndsWhenTheProgramIsKilled();
     void fullDestinationIsAFailure();
     void specialEntriesNeitherHangNorFail();
+    void pipeInTheDestinationIsWarnedOfNotWaitedOn();
     void statusBarOpensTheListOfWhatFailed();
     void closingDuringACopyLeavesNoHalfWrittenFile();
     void nonAsciiNamesArriveWhole();
@@ -182,6 +184,35 @@ void TestMergeFaults::specialEntriesNeitherHangNorFail()
     struct stat fifo;
     QVERIFY(::lstat((destination + "/fifo").constData(), &fifo) == 0 && S_ISFIFO(fifo.st_mode));
     QVERIFY(pathExists(destination + "/loop-a") && pathExists(destination + "/loop-b"));
+}
+
+void TestMergeFaults::pipeInTheDestinationIsWarnedOfNotWaitedOn()
+{
+    const QByteArray source = folder("source");
+    const QByteArray destination = folder("destination");
+    QVERIFY(writeFile(source + "/notes", "notes"));
+    QVERIFY(::mkfifo((destination + "/notes").constData(), 0644) == 0);
+    chooseFolders(source, destination);
+
+    QString warned;
+    QTimer::singleShot(0, this, [&warned] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        auto *summary = dialog->findChild<QLabel *>(QStringLiteral("Paragraph"));
+        if (QTest::qWaitFor([summary] { return summary->text().contains(QLatin1String("Warning: pipes")); }, 30000))
+            warned = summary->text();
+        dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_1"))->click();
+    });
+    m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->click();
+    QVERIFY(m_fx->waitForEnd(60000));
+    QVERIFY2(warned.contains(QLatin1String("Warning: pipes, sockets or device files where source files land: 1. cp "
+                                           "would wait on a pipe or write into a device, so they are removed before "
+                                           "it starts.")),
+             qPrintable(warned));
+    QCOMPARE(m_fx->succeeded(), true);
+    QCOMPARE(status(), QStringLiteral("Idle ..."));
+    QCOMPARE(readFile(destination + "/notes"), QByteArray("notes"));
 }
 
 void TestMergeFaults::statusBarOpensTheListOfWhatFailed()

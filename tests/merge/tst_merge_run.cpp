@@ -1,5 +1,7 @@
 #include "merge/logic/folder_lock.h"
+#include "merge/logic/merge_summary.h"
 #include "merge/merge_run.h"
+#include "support/german_locale.h"
 #include "support/private_mount.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
@@ -8,7 +10,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
+#include <cstring>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 // A merge run without a window, on real folders: what it writes, where, and what it leaves after a failure or a stop.
@@ -28,6 +36,25 @@ bool isLink(const QByteArray &path)
     return ::lstat(path.constData(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
+mode_t typeOf(const QByteArray &path)
+{
+    struct stat status;
+    return ::lstat(path.constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
+bool makeSocket(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int bound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool made = bound >= 0 && ::bind(bound, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(bound);
+    return made;
+}
+
 } // namespace
 
 class TestMergeRun : public QObject
@@ -40,6 +67,8 @@ private slots:
     void cleanup();
     void anotherMergeIntoTheSameFolderIsRefused();
     void linksInTheDestinationAreReplacedNotWrittenThrough();
+    void specialFilesInTheDestinationNeitherHangNorTakeTheData();
+    void pipePutThereSinceTheCountStopsTheMerge();
     void failureCleansUpTheFileItWasWriting_data();
     void failureCleansUpTheFileItWasWriting();
     void stopWithoutBirthTimesRemovesTheNewFile();
@@ -124,20 +153,75 @@ void TestMergeRun::linksInTheDestinationAreReplacedNotWrittenThrough()
     QCOMPARE(readFile(destination + "/sub/deep.txt"), QByteArray("deep"));
 }
 
+void TestMergeRun::specialFilesInTheDestinationNeitherHangNorTakeTheData()
+{
+    // cp would wait on the pipe for ever and fail on the socket.
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/notes", "notes") && writeFile(source + "/socket", "socket"));
+    QVERIFY(makeFolder(source + "/sub") && writeFile(source + "/sub/pipe", "deeper"));
+    const QByteArray destination = folder("destination");
+    QVERIFY(makeFolder(destination + "/sub"));
+    QVERIFY(::mkfifo((destination + "/notes").constData(), 0644) == 0 &&
+            ::mkfifo((destination + "/sub/pipe").constData(), 0644) == 0);
+    QVERIFY(makeSocket(destination + "/socket"));
+
+    MergeRun run;
+    QVERIFY(merge(run, source, destination));
+    QVERIFY2(run.outcome().succeeded(), qPrintable(run.outcome().failure));
+    QVERIFY(mergeSummaryText(*run.counts(), ExistingFiles::Replace)
+                .contains(QLatin1String("Warning: pipes, sockets or device files where source files land: 3.")));
+    QCOMPARE(readFile(destination + "/notes"), QByteArray("notes"));
+    QCOMPARE(readFile(destination + "/socket"), QByteArray("socket"));
+    QCOMPARE(readFile(destination + "/sub/pipe"), QByteArray("deeper"));
+}
+
+void TestMergeRun::pipePutThereSinceTheCountStopsTheMerge()
+{
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/notes", "notes") && writeFile(source + "/other", "other"));
+    const QByteArray destination = folder("destination");
+    QVERIFY(::mkfifo((destination + "/notes").constData(), 0644) == 0);
+    MergeRun run;
+    // Between the count and cp's start, another pipe takes the counted one's place.
+    run.setScan([](const QByteArray &from, const QByteArray &to, ExistingFiles rule, bool keep,
+                   const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial) {
+        const MergeScan counted = scanMerge(from, to, rule, keep, stop, partial);
+        ::mkfifo((to + "/another").constData(), 0644);
+        ::rename((to + "/another").constData(), (to + "/notes").constData());
+        return counted;
+    });
+    QVERIFY(merge(run, source, destination));
+    QCOMPARE(run.outcome().ending, MergeOutcome::Ending::Failed);
+    QCOMPARE(run.outcome().failure,
+             QStringLiteral("Merge not started: %1/notes is a pipe, socket or device file that could not be removed, "
+                            "and cp would wait on it or write into it. Nothing was copied.")
+                 .arg(QFile::decodeName(destination)));
+    QCOMPARE(typeOf(destination + "/notes"), mode_t(S_IFIFO));
+    QVERIFY(!pathExists(destination + "/other"));
+}
+
 void TestMergeRun::failureCleansUpTheFileItWasWriting_data()
 {
     QTest::addColumn<bool>("replacing");
-    QTest::newRow("a file the merge made") << false;
-    QTest::newRow("a file that was there before") << true;
+    QTest::addColumn<bool>("german");
+    QTest::newRow("a file the merge made") << false << false;
+    QTest::newRow("a file that was there before") << true << false;
+    // cp's messages are German then: the clean-up must not depend on their words.
+    QTest::newRow("a file the merge made, cp speaking German") << false << true;
+    QTest::newRow("a file that was there before, cp speaking German") << true << true;
 }
 
 void TestMergeRun::failureCleansUpTheFileItWasWriting()
 {
     QFETCH(bool, replacing);
+    QFETCH(bool, german);
+    std::optional<GermanLocale> locale;
+    if (german && !locale.emplace().error().isEmpty())
+        QSKIP(qPrintable(locale->error()));
     // Two files that do not both fit on a small file system, after the summary's warning.
     const QByteArray source = folder("source");
     QVERIFY(writeFile(source + "/a_first.bin", realData(40 << 20)) &&
-            writeFile(source + "/b_second.bin", realData(60 << 20)));
+            writeFile(source + "/b_second.bin", realData(60 << 20)) && writeFile(source + "/c_third.bin", "third"));
     const QByteArray destination = folder("destination");
     const ScopedMount small("none", destination, "tmpfs", 0, "size=64m");
     if (!small.error().isEmpty())
@@ -148,9 +232,10 @@ void TestMergeRun::failureCleansUpTheFileItWasWriting()
     MergeRun run;
     QVERIFY(merge(run, source, destination));
     QCOMPARE(run.outcome().ending, MergeOutcome::Ending::Failed);
+    const QString noSpace = german ? QStringLiteral("Auf dem Gerät ist kein Speicherplatz mehr verfügbar")
+                                   : QStringLiteral("No space left on device");
     // cp's line, then a sentence of its own for the file it was writing.
-    QVERIFY2(run.outcome().failure.contains(QLatin1String("No space left on device. ")),
-             qPrintable(run.outcome().failure));
+    QVERIFY2(run.outcome().failure.contains(noSpace + QLatin1String(". ")), qPrintable(run.outcome().failure));
     QCOMPARE(readFile(destination + "/a_first.bin").size(), 40 << 20);
     QString listed;
     for (qsizetype line = 0; line < run.outcome().errors->lineCount(); ++line)
@@ -167,6 +252,13 @@ void TestMergeRun::failureCleansUpTheFileItWasWriting()
         QVERIFY2(listed.contains(QStringLiteral("Removed, as its copy was not finished: ") + second),
                  qPrintable(listed));
         QVERIFY(run.outcome().failure.endsWith(QLatin1String("The unfinished file was removed.")));
+    }
+    // Whatever else cp met on the full disk: a file under its own name is whole, or named as damaged.
+    for (const char *name : {"/a_first.bin", "/b_second.bin", "/c_third.bin"}) {
+        const QByteArray copy = readFile(destination + name);
+        const bool damaged = listed.contains(QStringLiteral("Damaged, its old content was only partly overwritten: ") +
+                                             QFile::decodeName(destination + name));
+        QVERIFY2(!pathExists(destination + name) || copy == readFile(source + name) || damaged, name);
     }
 }
 

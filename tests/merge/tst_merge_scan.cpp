@@ -1,5 +1,6 @@
 #include "merge/logic/merge_scan.h"
 #include "merge/logic/merge_summary.h"
+#include "merge/logic/special_files.h"
 #include "support/raw_files.h"
 
 #include <QDir>
@@ -14,12 +15,16 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -167,6 +172,33 @@ void removeLinks(const QByteArray &destination, const QList<QByteArray> &links)
     }
 }
 
+// A pipe, a socket, or a device node that no data can reach: /dev/null's, and a block device of the unnamed major,
+// which cannot be opened.
+bool makeSpecial(const QByteArray &path, const QByteArray &kind)
+{
+    if (kind == "pipe")
+        return ::mkfifo(path.constData(), 0644) == 0;
+    if (kind == "character device")
+        return ::mknod(path.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0;
+    if (kind == "block device")
+        return ::mknod(path.constData(), S_IFBLK | 0644, makedev(0, 0)) == 0;
+    const int bound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (bound < 0 || std::size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const bool made = ::bind(bound, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(bound);
+    return made;
+}
+
+mode_t typeOf(const QByteArray &path)
+{
+    struct stat status;
+    return ::lstat(path.constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
+}
+
 // cp's options for the rule, as the copy gives them.
 QStringList cpOptionsFor(ExistingFiles rule)
 {
@@ -259,6 +291,9 @@ private slots:
     void linksInTheDestinationAreReplaced();
     void linksToRemoveAreWhereSourceEntriesLand_data();
     void linksToRemoveAreWhereSourceEntriesLand();
+    void specialFilesWhereSourceFilesLand_data();
+    void specialFilesWhereSourceFilesLand();
+    void specialFileChangedSinceTheCountStaysInTheWay();
     void unreadableEntriesAreCounted_data();
     void unreadableEntriesAreCounted();
     void notEnoughSpaceOnASmallFileSystem();
@@ -725,6 +760,132 @@ void TestMergeScan::linksToRemoveAreWhereSourceEntriesLand()
     QCOMPARE(isLink(link), !listed || sourceKind == "link");
     if (listed && sourceKind == "file")
         QCOMPARE(readFile(link), QByteArray("new"));
+}
+
+void TestMergeScan::specialFilesWhereSourceFilesLand_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<QByteArray>("place");      // in both folders
+    QTest::addColumn<QByteArray>("sourceKind"); // file, folder or link
+    QTest::addColumn<ExistingFiles>("rule");
+    QTest::addColumn<bool>("keepReplaced");
+    QTest::addColumn<bool>("specialNewer");
+    // What becomes of the special file: removed by the program, set aside by cp, or left.
+    QTest::addColumn<QByteArray>("fate");
+    const auto replace = ExistingFiles::Replace;
+    for (const char *kind : {"pipe", "socket", "character device", "block device"}) {
+        QTest::addRow("%s, replaced", kind) << QByteArray(kind) << QByteArray("name") << QByteArray("file") << replace
+                                            << false << false << QByteArray("removed");
+        QTest::addRow("%s, kept aside", kind) << QByteArray(kind) << QByteArray("name") << QByteArray("file") << replace
+                                              << true << false << QByteArray("aside");
+    }
+    QTest::newRow("pipe in a nested folder") << QByteArray("pipe") << QByteArray("sub/dir/name") << QByteArray("file")
+                                             << replace << false << false << QByteArray("removed");
+    QTest::newRow("pipe, keep existing") << QByteArray("pipe") << QByteArray("name") << QByteArray("file")
+                                         << ExistingFiles::Keep << false << false << QByteArray("left");
+    QTest::newRow("pipe, replace older, the pipe older")
+        << QByteArray("pipe") << QByteArray("name") << QByteArray("file") << ExistingFiles::ReplaceOlder << false
+        << false << QByteArray("removed");
+    QTest::newRow("pipe, replace older, the pipe newer")
+        << QByteArray("pipe") << QByteArray("name") << QByteArray("file") << ExistingFiles::ReplaceOlder << false
+        << true << QByteArray("left");
+    // cp takes out of its way what it cannot write into itself, and refuses a folder as on any file.
+    QTest::newRow("link over a pipe") << QByteArray("pipe") << QByteArray("name") << QByteArray("link") << replace
+                                      << false << false << QByteArray("replaced by cp");
+    QTest::newRow("folder over a pipe") << QByteArray("pipe") << QByteArray("name") << QByteArray("folder") << replace
+                                        << false << false << QByteArray("left");
+}
+
+// The count warns of each, and cp, run as the program runs it, neither hangs nor writes into one.
+void TestMergeScan::specialFilesWhereSourceFilesLand()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(QByteArray, place);
+    QFETCH(QByteArray, sourceKind);
+    QFETCH(ExistingFiles, rule);
+    QFETCH(bool, keepReplaced);
+    QFETCH(bool, specialNewer);
+    QFETCH(QByteArray, fate);
+    const QByteArray source = path("source");
+    const QByteArray destination = path("destination");
+    QVERIFY(makeFolder(source) && makeFolder(destination));
+    QByteArray folders;
+    for (const QByteArray &folder : place.split('/').mid(0, place.count('/'))) {
+        folders += '/' + folder;
+        QVERIFY(makeFolder(source + folders) && makeFolder(destination + folders));
+    }
+    const QByteArray entry = source + '/' + place;
+    if (sourceKind == "file")
+        QVERIFY(writeFile(entry, "new"));
+    else if (sourceKind == "folder")
+        QVERIFY(makeFolder(entry) && writeFile(entry + "/in", "in"));
+    else
+        QVERIFY(::symlink("elsewhere", entry.constData()) == 0);
+    QVERIFY(setModified(entry, 1000000000));
+    const QByteArray special = destination + '/' + place;
+    if (!makeSpecial(special, kind))
+        QSKIP(qPrintable(QStringLiteral("no %1 can be made here: %2")
+                             .arg(QString::fromLatin1(kind), QString::fromLocal8Bit(std::strerror(errno)))));
+    const mode_t type = typeOf(special);
+    QVERIFY(setModified(special, specialNewer ? 1500000000 : 800000000));
+
+    std::atomic_bool stop{false};
+    const MergeScan counted = scanMerge(source, destination, rule, keepReplaced, stop);
+    QVERIFY(counted.complete);
+    const bool replaced = fate == "removed" || fate == "aside";
+    QCOMPARE(counted.specialsReplaced, int(replaced));
+    QCOMPARE(counted.specialsToRemove.size(), int(fate == "removed"));
+    if (fate == "removed")
+        QCOMPARE(counted.specialsToRemove.first().path, place);
+    QCOMPARE(counted.replaced, int(fate == "replaced by cp"));
+    const QString summary = mergeSummaryText(counted, rule);
+    QCOMPARE(summary.contains(QLatin1String("Warning: pipes, sockets or device files where source files land: 1.")),
+             replaced);
+    QCOMPARE(summary.contains(QLatin1String("removed before it starts")), fate == "removed");
+    QCOMPARE(summary.contains(QLatin1String("Undo Merge puts them back")), fate == "aside");
+
+    QCOMPARE(removeSpecialFiles(destination, counted.specialsToRemove), QList<QByteArray>());
+    const QStringList options =
+        cpOptionsFor(rule) + (keepReplaced ? QStringList{QStringLiteral("--backup=numbered")} : QStringList());
+    const CpRun cp = runCp(counted, source, destination, options);
+    QCOMPARE(cp.exitCode, sourceKind == "folder" ? 1 : 0);
+    if (fate == "removed" || fate == "aside")
+        QCOMPARE(readFile(special), QByteArray("new"));
+    if (fate == "aside")
+        QCOMPARE(typeOf(special + ".~1~"), type);
+    if (fate == "left")
+        QCOMPARE(typeOf(special), type);
+    if (fate == "replaced by cp")
+        QCOMPARE(typeOf(special), mode_t(S_IFLNK));
+}
+
+// Just before cp starts, only the very entry the count saw goes: another in its place since is left, and named, since
+// cp must not start on it; a regular file there now is no longer in the way; a link on the way is not followed.
+void TestMergeScan::specialFileChangedSinceTheCountStaysInTheWay()
+{
+    const QByteArray source = path("source");
+    const QByteArray destination = path("destination");
+    const QByteArray outside = path("outside");
+    QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(outside));
+    QVERIFY(makeFolder(source + "/sub") && makeFolder(destination + "/sub"));
+    for (const char *name : {"/other pipe", "/now a file", "/sub/behind a link", "/same"})
+        QVERIFY(writeFile(source + name, "new") && ::mkfifo((destination + name).constData(), 0644) == 0);
+    std::atomic_bool stop{false};
+    const MergeScan counted = scanMerge(source, destination, ExistingFiles::Replace, false, stop);
+    QCOMPARE(counted.specialsToRemove.size(), 4);
+
+    // Made before the first goes, so that it cannot take the freed inode number.
+    QVERIFY(::mkfifo((destination + "/another").constData(), 0644) == 0);
+    QVERIFY(::rename((destination + "/another").constData(), (destination + "/other pipe").constData()) == 0);
+    QVERIFY(::unlink((destination + "/now a file").constData()) == 0 && writeFile(destination + "/now a file", "mine"));
+    QVERIFY(::rename((destination + "/sub").constData(), (outside + "/sub").constData()) == 0);
+    QVERIFY(::symlink((outside + "/sub").constData(), (destination + "/sub").constData()) == 0);
+
+    QCOMPARE(removeSpecialFiles(destination, counted.specialsToRemove), QList<QByteArray>{"other pipe"});
+    QCOMPARE(typeOf(destination + "/other pipe"), mode_t(S_IFIFO));
+    QCOMPARE(readFile(destination + "/now a file"), QByteArray("mine"));
+    QCOMPARE(typeOf(outside + "/sub/behind a link"), mode_t(S_IFIFO));
+    QCOMPARE(typeOf(destination + "/same"), mode_t(0));
 }
 
 void TestMergeScan::notEnoughSpaceOnASmallFileSystem()

@@ -24,9 +24,13 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 // Keeping replaced files and taking a merge back, on real folders: the destination after Undo must equal, entry for
 // entry, what it was before the merge, times of folders included.
@@ -34,12 +38,28 @@ namespace {
 
 using Tree = QMap<QByteArray, QByteArray>;
 
-// A fixture's folders, written as "path=content" for a file, "path/" for a folder, "path->target" for a link.
+// A socket bound at path and let go: the entry stays.
+void makeSocket(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min(sizeof address.sun_path - 1, std::size_t(path.size())));
+    const int bound = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ::bind(bound, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::close(bound);
+}
+
+// A fixture's folders, written as "path=content" for a file, "path/" for a folder, "path->target" for a link,
+// "path|pipe" and "path|socket".
 void build(const QByteArray &root, const QList<QByteArray> &entries)
 {
     makeFolder(root);
     for (const QByteArray &entry : entries) {
-        if (entry.endsWith('/')) {
+        if (entry.endsWith("|pipe")) {
+            ::mkfifo((root + '/' + entry.chopped(5)).constData(), 0644);
+        } else if (entry.endsWith("|socket")) {
+            makeSocket(root + '/' + entry.chopped(7));
+        } else if (entry.endsWith('/')) {
             makeFolder(root + '/' + entry.chopped(1));
         } else if (const qsizetype arrow = entry.indexOf("->"); arrow > 0) {
             ::symlink(entry.mid(arrow + 2).constData(), (root + '/' + entry.left(arrow)).constData());
@@ -214,6 +234,10 @@ void TestUndoMerge::undoPutsBackEverything_data()
     QTest::newRow("link where a file lands")
         << QList<QByteArray>{"l=new", "m=new"} << QList<QByteArray>{"l->../outside/f", "m->nowhere"} << replace << true
         << false;
+    // cp renames them aside like any file it replaces, rather than open them for writing.
+    QTest::newRow("pipe and socket where files land")
+        << QList<QByteArray>{"p=new", "sub/", "sub/s=new"} << QList<QByteArray>{"p|pipe", "sub/", "sub/s|socket"}
+        << replace << true << false;
     QTest::newRow("hostile names") << QList<QByteArray>{"new\nline=new", "it's \"q\"=new", "-dash=new",
                                                         "\xff\xfe=new",  "sp ace/-x=new",  "$(date)=new"}
                                    << QList<QByteArray>{"new\nline=old", "it's \"q\"=old", "-dash=old", "\xff\xfe=old",
@@ -237,6 +261,11 @@ void TestUndoMerge::undoPutsBackEverything()
     const QByteArray into = fixture.path("destination");
     build(from, source);
     build(into, destination);
+    for (const QByteArray &entry : std::as_const(destination)) {
+        struct stat special;
+        if (entry.contains('|'))
+            QVERIFY2(::lstat((into + '/' + entry.left(entry.indexOf('|'))).constData(), &special) == 0, entry);
+    }
     build(fixture.path("outside"), {"f=outside"});
     ageTree(into);
     // Older than the destination's, for cp -u to leave.
