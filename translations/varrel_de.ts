@@ -607,6 +607,29 @@
         <source>Merge not started: %1 is a pipe, socket or device file that could not be removed, and cp would wait on it or write into it. Nothing was copied.</source>
         <translation>Zusammenführen nicht begonnen: %1 ist eine Pipe, ein Socket oder eine Gerätedatei, die nicht entfernt werden konnte, und cp würde darauf warten oder hineinschreiben. Es wurde nichts kopiert.</translation>
     </message>
+    <message>
+        <source>Merge not started: the files kept by the previous merge could not all be removed. Varrel offers them again at its next start: click here for the list.</source>
+        <translation>Zusammenführen nicht gestartet: Die vom vorigen Zusammenführen aufbewahrten Dateien konnten nicht alle entfernt werden. Varrel bietet sie beim nächsten Start erneut an: Klicken Sie hier für die Liste.</translation>
+    </message>
+    <message>
+        <source>Merge not started: %1</source>
+        <translation>Zusammenführen nicht gestartet: %1</translation>
+    </message>
+    <message>
+        <source>Changed since the check, left as it is: %1</source>
+        <translation>Seit der Prüfung geändert, unverändert gelassen: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n copy(ies) changed since the check and were left as they are: click here for the list.</source>
+        <translation>
+            <numerusform>%n Kopie wurde seit der Prüfung geändert und unverändert gelassen: Klicken Sie hier für die Liste.</numerusform>
+            <numerusform>%n Kopien wurden seit der Prüfung geändert und unverändert gelassen: Klicken Sie hier für die Liste.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Every faulty copy has changed since the check, so none was copied again: click here for the list.</source>
+        <translation>Jede fehlerhafte Kopie wurde seit der Prüfung geändert, daher wurde keine erneut kopiert: Klicken Sie hier für die Liste.</translation>
+    </message>
 </context>
 <context>
     <name>UndoMerge</name>
@@ -629,6 +652,14 @@
     <message>
         <source>Discard Kept Files</source>
         <translation>Aufbewahrte Dateien verwerfen</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>The record of a merge's kept files could not be read, so nothing was done with it. It was left as it is: %1</source>
+        <translation>Die Aufzeichnung der aufbewahrten Dateien eines Zusammenführens konnte nicht gelesen werden, daher wurde nichts damit getan. Sie bleibt, wie sie ist: %1</translation>
     </message>
 </context>
 <context>
@@ -656,6 +687,18 @@
     <message>
         <source>Changed after the merge, left as it is: %1</source>
         <translation>Nach dem Zusammenführen geändert, bleibt, wie es ist: %1</translation>
+    </message>
+    <message>
+        <source>A folder on its way is no longer the one the merge wrote into, left as it is: %1</source>
+        <translation>Ein Ordner auf dem Weg dorthin ist nicht mehr der, in den zusammengeführt wurde; unverändert gelassen: %1</translation>
+    </message>
+    <message>
+        <source>The folder merged into is no longer at %1; nothing was changed.</source>
+        <translation>Der Ordner, in den zusammengeführt wurde, ist nicht mehr unter %1; nichts wurde geändert.</translation>
+    </message>
+    <message>
+        <source>The file it replaced was not found: %1</source>
+        <translation>Die ersetzte Datei wurde nicht gefunden: %1</translation>
     </message>
 </context>
 <context>
@@ -760,6 +803,24 @@
             <numerusform>%n aufbewahrte Datei konnte nicht entfernt werden: Klicken Sie hier für die Liste.</numerusform>
             <numerusform>%n aufbewahrte Dateien konnten nicht entfernt werden: Klicken Sie hier für die Liste.</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>The %n item(s) it made will be removed</source>
+        <translation>
+            <numerusform>Der %n Eintrag, den es angelegt hat, wird entfernt</numerusform>
+            <numerusform>Die %n Einträge, die es angelegt hat, werden entfernt</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n replaced file(s) put back.</source>
+        <translation>
+            <numerusform>%n ersetzte Datei zurückgelegt.</numerusform>
+            <numerusform>%n ersetzte Dateien zurückgelegt.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Undo the merge into “%1”? %2 and %3</source>
+        <translation>Das Zusammenführen in „%1“ rückgängig machen? %2 und %3</translation>
     </message>
 </context>
 </TS>

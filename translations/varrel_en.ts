@@ -176,5 +176,29 @@
             <numerusform>%n kept files could not be removed: click here for the list.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>The %n item(s) it made will be removed</source>
+        <translation>
+            <numerusform>The %n item it made will be removed</numerusform>
+            <numerusform>The %n items it made will be removed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n replaced file(s) put back.</source>
+        <translation>
+            <numerusform>%n replaced file put back.</numerusform>
+            <numerusform>%n replaced files put back.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MergeRun</name>
+    <message numerus="yes">
+        <source>%n copy(ies) changed since the check and were left as they are: click here for the list.</source>
+        <translation>
+            <numerusform>%n copy changed since the check and was left as it is: click here for the list.</numerusform>
+            <numerusform>%n copies changed since the check and were left as they are: click here for the list.</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -251,7 +251,11 @@ void TestMergeRun::failureCleansUpTheFileItWasWriting()
         QVERIFY(!pathExists(destination + "/b_second.bin"));
         QVERIFY2(listed.contains(QStringLiteral("Removed, as its copy was not finished: ") + second),
                  qPrintable(listed));
-        QVERIFY(run.outcome().failure.endsWith(QLatin1String("The unfinished file was removed.")));
+        // cp goes on after a failure: each file it could not finish is removed, and counted.
+        const qsizetype removed = listed.count(QStringLiteral("Removed, as its copy was not finished: "));
+        const QString said = removed == 1 ? QStringLiteral("The unfinished file was removed.")
+                                          : QStringLiteral("The %1 unfinished files were removed.").arg(removed);
+        QVERIFY2(run.outcome().failure.endsWith(said), qPrintable(run.outcome().failure));
     }
     // Whatever else cp met on the full disk: a file under its own name is whole, or named as damaged.
     for (const char *name : {"/a_first.bin", "/b_second.bin", "/c_third.bin"}) {
