@@ -80,7 +80,7 @@ echo
 echo "A nested tree of $files files of 1 KiB merged onto a fresh copy of itself, so that every file is replaced and"
 echo "kept; one warm-up pair, left out, then $pairs pairs, the order alternating. Bare copy:"
 echo "\`sh -c 'cp -R -v --backup=numbered -- \"\$1\"/* \"\$2\"' sh SRC DST\`. Merge: the main window with Keep Replaced"
-echo "Files checked, from the Start answer to the end of the copy. Undo: from File > Undo Merge to the end of the undo,"
+echo "Files checked, from the Start answer to the end of the copy. Undo: from the Undo answer to the end of the undo,"
 echo "after which the destination holds no kept file."
 echo
 echo "| bare cp --backup, s | merge keeping, s | merge/bare | undo, s | undo/merge | lateness p99, ms |"

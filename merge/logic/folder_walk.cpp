@@ -72,6 +72,11 @@ FolderWalk::~FolderWalk()
 int FolderWalk::parentOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
+    // Mostly a neighbour of the path before.
+    const QByteArrayView parent = QByteArrayView(path).first(qMax<qsizetype>(0, slash));
+    if (m_open && parent == m_parent)
+        return m_folders.isEmpty() ? m_root : m_folders.last();
+    m_open = false;
     const QList<QByteArray> names = slash < 0 ? QList<QByteArray>() : path.left(slash).split('/');
     qsizetype same = 0;
     while (same < names.size() && same < m_names.size() && names.at(same) == m_names.at(same))
@@ -86,6 +91,8 @@ int FolderWalk::parentOf(const QByteArray &path)
         m_names << names.at(depth);
         m_folders << folder;
     }
+    m_parent = parent.toByteArray();
+    m_open = true;
     return m_folders.isEmpty() ? m_root : m_folders.last();
 }
 

@@ -50,6 +50,9 @@ private:
     void closeFrom(qsizetype depth);
 
     int m_root;
+    // The folder the latest path was in, open as the last of m_folders.
+    QByteArray m_parent;
+    bool m_open = false;
     QList<QByteArray> m_names;
     QList<int> m_folders;
 };

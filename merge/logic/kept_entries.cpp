@@ -11,19 +11,14 @@ QByteArray number(qint64 value)
     return QByteArray::number(value);
 }
 
-QByteArray timeFields(const timespec &time)
-{
-    return number(qint64(time.tv_sec)) + ' ' + number(qint64(time.tv_nsec));
-}
-
-bool parsedNumber(const QByteArray &field, qint64 *value)
+bool parsedNumber(QByteArrayView field, qint64 *value)
 {
     bool ok = false;
     *value = field.toLongLong(&ok);
     return ok;
 }
 
-bool parsedTime(const QByteArray &seconds, const QByteArray &nanoseconds, timespec *time)
+bool parsedTime(QByteArrayView seconds, QByteArrayView nanoseconds, timespec *time)
 {
     qint64 sec = 0;
     qint64 nsec = 0;
@@ -33,7 +28,7 @@ bool parsedTime(const QByteArray &seconds, const QByteArray &nanoseconds, timesp
     return true;
 }
 
-bool isSafeName(const QByteArray &name)
+bool isSafeName(QByteArrayView name)
 {
     return !name.isEmpty() && !name.contains('/') && name != "." && name != "..";
 }
@@ -56,38 +51,54 @@ int fieldCount(KeptEntry::Kind kind)
     return -1;
 }
 
-std::optional<KeptEntry> parsedLine(const QByteArray &line)
+// A line's fields, cut at single spaces without copying: a record holds a line for every entry of the merge.
+constexpr int kMostFields = 7;
+int splitFields(QByteArrayView line, QByteArrayView (&fields)[kMostFields])
 {
-    const QList<QByteArray> fields = line.split(' ');
-    if (fields.first().size() != 1)
+    int count = 0;
+    qsizetype start = 0;
+    while (count < kMostFields) {
+        const qsizetype space = line.indexOf(' ', start);
+        fields[count++] = line.sliced(start, (space < 0 ? line.size() : space) - start);
+        if (space < 0)
+            return count;
+        start = space + 1;
+    }
+    return kMostFields + 1;
+}
+
+std::optional<KeptEntry> parsedLine(QByteArrayView line)
+{
+    QByteArrayView fields[kMostFields];
+    const int count = splitFields(line, fields);
+    if (fields[0].size() != 1 || !QByteArrayView("NRTMK").contains(fields[0].at(0)))
         return std::nullopt;
     KeptEntry entry;
-    entry.kind = KeptEntry::Kind(fields.first().at(0));
-    const QByteArray kinds = "NRTMK";
-    if (!kinds.contains(char(entry.kind)) || fields.size() != fieldCount(entry.kind) + 1)
+    entry.kind = KeptEntry::Kind(fields[0].at(0));
+    if (count != fieldCount(entry.kind) + 1)
         return std::nullopt;
     if (entry.kind != KeptEntry::Kind::New) {
         bool ok = false;
-        entry.identity = fields.at(1).toULongLong(&ok, 16);
+        entry.identity = fields[1].toULongLong(&ok, 16);
         if (!ok)
             return std::nullopt;
     }
-    if (entry.kind == KeptEntry::Kind::Folder && (!parsedTime(fields.at(2), fields.at(3), &entry.times[0]) ||
-                                                  !parsedTime(fields.at(4), fields.at(5), &entry.times[1])))
+    if (entry.kind == KeptEntry::Kind::Folder &&
+        (!parsedTime(fields[2], fields[3], &entry.times[0]) || !parsedTime(fields[4], fields[5], &entry.times[1])))
         return std::nullopt;
     if (entry.kind == KeptEntry::Kind::Made &&
-        (!parsedTime(fields.at(2), fields.at(3), &entry.changed) || !parsedNumber(fields.at(4), &entry.size)))
+        (!parsedTime(fields[2], fields[3], &entry.changed) || !parsedNumber(fields[4], &entry.size)))
         return std::nullopt;
-    const qsizetype pathField = entry.kind == KeptEntry::Kind::Kept ? fields.size() - 2 : fields.size() - 1;
-    entry.path = QByteArray::fromPercentEncoding(fields.at(pathField));
+    const int pathField = entry.kind == KeptEntry::Kind::Kept ? count - 2 : count - 1;
+    entry.path = QByteArray::fromPercentEncoding(fields[pathField].toByteArray());
     // The destination itself is only ever a folder whose times are kept.
     const bool pathOk = entry.kind == KeptEntry::Kind::Folder && entry.path.isEmpty()
-                            ? fields.at(pathField).isEmpty()
+                            ? fields[pathField].isEmpty()
                             : KeptEntries::isSafeRelative(entry.path);
     if (!pathOk)
         return std::nullopt;
     if (entry.kind == KeptEntry::Kind::Kept) {
-        entry.kept = QByteArray::fromPercentEncoding(fields.last());
+        entry.kept = QByteArray::fromPercentEncoding(fields[count - 1].toByteArray());
         if (!isSafeName(entry.kept))
             return std::nullopt;
     }
@@ -98,17 +109,33 @@ std::optional<KeptEntry> parsedLine(const QByteArray &line)
 
 QByteArray KeptEntry::line() const
 {
-    QByteArray text(1, char(kind));
+    // Written for every entry of a merge: one allocation each.
+    const QByteArray encodedPath = path.toPercentEncoding("/");
+    QByteArray text;
+    text.reserve(encodedPath.size() + kept.size() * 3 + 96);
+    text += char(kind);
+    const auto field = [&text](const QByteArray &value) {
+        text += ' ';
+        text += value;
+    };
     if (kind != Kind::New)
-        text += ' ' + QByteArray::number(identity, 16);
-    if (kind == Kind::Folder)
-        text += ' ' + timeFields(times[0]) + ' ' + timeFields(times[1]);
-    if (kind == Kind::Made)
-        text += ' ' + timeFields(changed) + ' ' + number(size);
-    text += ' ' + path.toPercentEncoding("/");
+        field(QByteArray::number(identity, 16));
+    if (kind == Kind::Folder) {
+        for (const timespec &time : times) {
+            field(number(qint64(time.tv_sec)));
+            field(number(qint64(time.tv_nsec)));
+        }
+    }
+    if (kind == Kind::Made) {
+        field(number(qint64(changed.tv_sec)));
+        field(number(qint64(changed.tv_nsec)));
+        field(number(size));
+    }
+    field(encodedPath);
     if (kind == Kind::Kept)
-        text += ' ' + kept.toPercentEncoding();
-    return text + '\n';
+        field(kept.toPercentEncoding());
+    text += '\n';
+    return text;
 }
 
 void KeptEntries::addNew(QByteArray &entries, const QByteArray &relativePath)
@@ -140,7 +167,7 @@ std::optional<QList<KeptEntry>> KeptEntries::parsed(const QByteArray &entries)
         if (end < 0)
             end = entries.size();
         if (end > start) {
-            std::optional<KeptEntry> entry = parsedLine(entries.sliced(start, end - start));
+            std::optional<KeptEntry> entry = parsedLine(QByteArrayView(entries).sliced(start, end - start));
             if (!entry)
                 return std::nullopt;
             list << std::move(*entry);
@@ -154,9 +181,13 @@ bool KeptEntries::isSafeRelative(const QByteArray &path)
 {
     if (path.isEmpty() || path.contains('\0'))
         return false;
-    for (const QByteArray &part : path.split('/')) {
-        if (!isSafeName(part))
+    for (qsizetype start = 0; start <= path.size();) {
+        qsizetype slash = path.indexOf('/', start);
+        if (slash < 0)
+            slash = path.size();
+        if (!isSafeName(QByteArrayView(path).sliced(start, slash - start)))
             return false;
+        start = slash + 1;
     }
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <future>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -11,13 +13,39 @@ namespace {
 
 using Kind = KeptEntry::Kind;
 
-QByteArray madeLine(KeptWork &work, const QByteArray &path, quint64 unless = 0)
+QByteArray madeLine(KeptWork &work, const QByteArray &path)
 {
     const KeptWork::Place at = work.place(path);
-    if (!at.exists || identityOf(at.status) == unless)
+    if (!at.exists)
         return {};
     return KeptEntry{Kind::Made, identityOf(at.status), {}, at.status.st_ctim, path, {}, qint64(at.status.st_size)}
         .line();
+}
+
+// Below this, one thread is quicker than two.
+constexpr qsizetype kSharedFrom = 4096;
+
+// The Made lines of a run of entries, with a walk of its own, so that two runs can go at once.
+QByteArray madeLines(int root, QList<KeptEntry>::const_iterator begin, QList<KeptEntry>::const_iterator end,
+                     const QSet<QByteArray> &reported)
+{
+    FolderWalk walk(root);
+    QByteArray lines;
+    for (auto entry = begin; entry != end; ++entry) {
+        if (entry->kind != Kind::New && entry->kind != Kind::Replaced)
+            continue;
+        const int parent = walk.parentOf(entry->path);
+        struct stat now;
+        if (parent < 0 ||
+            ::fstatat(parent, FolderWalk::nameOf(entry->path).constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        // The file the scan saw may have gone before cp came, and its inode number come back for cp's copy: what cp
+        // reported keeping was replaced whatever the number.
+        if (entry->kind == Kind::Replaced && !reported.contains(entry->path) && identityOf(now) == entry->identity)
+            continue;
+        lines += KeptEntry{Kind::Made, identityOf(now), {}, now.st_ctim, entry->path, {}, qint64(now.st_size)}.line();
+    }
+    return lines;
 }
 
 } // namespace
@@ -69,14 +97,14 @@ QByteArray recordCopyEnd(const KeptMerge &merge, const QList<QByteArray> &unfini
             reported.insert(relative);
         }
     }
-    for (const KeptEntry &entry : work.entries()) {
-        if (entry.kind == Kind::New)
-            lines += madeLine(work, entry.path);
-        else if (entry.kind == Kind::Replaced)
-            // The file the scan saw may have gone before cp came, and its inode number come back for cp's copy.
-            lines += madeLine(work, entry.path, reported.contains(entry.path) ? 0 : entry.identity);
-    }
-    return lines;
+    // A look at every entry the merge may have made, while the copy waits for it: two halves at once, as both
+    // cores are free now.
+    const QList<KeptEntry> &entries = work.entries();
+    const qsizetype half = entries.size() < kSharedFrom ? entries.size() : entries.size() / 2;
+    auto second = std::async(std::launch::async,
+                             [&] { return madeLines(work.root(), entries.cbegin() + half, entries.cend(), reported); });
+    lines += madeLines(work.root(), entries.cbegin(), entries.cbegin() + half, reported);
+    return lines + second.get();
 }
 
 QByteArray recordCopiedAgain(const KeptMerge &merge, const QList<QByteArray> &copied)

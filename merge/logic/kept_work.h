@@ -43,6 +43,7 @@ public:
 
     // False when the folder merged into is not at its path any more.
     bool isThere() const { return m_root >= 0; }
+    int root() const { return m_root; }
     const KeptMerge &merge() const { return m_merge; }
     const QList<KeptEntry> &entries() const { return m_lines.entries; }
 
