@@ -236,59 +236,62 @@ report() {
     awk '{ printf "| %s | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.2f | %.3f | %.3f |\n",
            $1, $2, $3, $4, $5, $13 / $14, $15, $16, $6, $7, $8, $9 / 1024, $10 / 1024, $11, $12 }' "$figures"
     echo
-    echo "Time per file, nested tree of 1 KiB files, 100 to a folder:"
-    echo
-    echo "| files | merge, µs per file | relative to 10k | bare cp, µs per file |"
-    echo "|---:|---:|---:|---:|"
-    awk '/^scale-10k|^tree-100k|^scale-50k/ { n[$1] = $2; merge[$1] = $4 / $2; bare[$1] = $3 / $2 }
-         END { split("scale-10k scale-50k tree-100k", order, " ")
-               for (i = 1; i <= 3; i++) { t = order[i]
-                   printf "| %d | %.1f | %.2f | %.1f |\n", n[t], merge[t] * 1e6, merge[t] / merge["scale-10k"], bare[t] * 1e6 } }' "$figures"
-    echo
-    echo "| target | measured | met |"
-    echo "|---|---|---|"
-    awk 'function met(ok) { return ok ? "yes" : "no" }
-         { if ($5 > ratio) { ratio = $5; ratioTree = $1 }; if ($7 > p99) p99 = $7; if ($8 > worst) worst = $8
-           if ($13 / $14 > fast) { fast = $13 / $14; fastTree = $1 }
-           if ($1 == "tree-100k") { growth = $10 / 1024; scan = $12 }
-           if ($1 ~ /^scale-10k|^scale-50k|^tree-100k/) perFile[$1] = $4 / $2 }
-         END { low = high = 1
-               for (t in perFile) { r = perFile[t] / perFile["scale-10k"]; if (r < low) low = r; if (r > high) high = r }
-               printf "| merge ≤ 1.05 × bare cp on every tree | worst %.3f (%s) | %s |\n", ratio, ratioTree, met(ratio <= 1.05)
-               printf "| the same, fastest merge against fastest bare copy | worst %.3f (%s) | %s |\n", fast, fastTree,
-                      met(fast <= 1.05)
-               printf "| lateness p99 ≤ 30 ms | worst %.2f ms | %s |\n", p99, met(p99 <= 30)
-               printf "| lateness max ≤ 100 ms | worst %.2f ms | %s |\n", worst, met(worst <= 100)
-               printf "| memory growth ≤ 10 MiB on tree-100k | %.2f MiB | %s |\n", growth, met(growth <= 10)
-               printf "| time per file within ±20 %% from 10k to 100k | %.2f to %.2f of the 10k figure | %s |\n",
-                      low, high, met(low >= 0.8 && high <= 1.2)
-               printf "| scan of tree-100k done while the confirmation is open | %.3f s | (no target) |\n", scan
-               printf "| camera-200k merge ≤ 1.05 × find -exec cp | %.3f | %s |\n", camera, met(camera <= 1.05) }
-         $1 == "camera-200k" { camera = $5 }' "$figures"
-    echo
-    echo "Stopping a merge: from the Stop answer until the last cp of the merge has ended ($pairs runs each)."
-    echo "inside-a-large-file: two files of 1 GiB, stopped 0.3 s after Start, while cp writes one of them;"
-    echo "between-small-files: camera-200k, stopped 3 s after Start."
-    echo
-    echo "Lateness: of a 1 ms timer from the Stop answer to the merge's end, with a busy loop on the second core;"
-    echo "the worst run's p99 and max."
-    echo
-    echo "| case | runs stopped | median, ms | max, ms | lateness p99, ms | lateness max, ms |"
-    echo "|---|---:|---:|---:|---:|---:|"
-    for case in $stop_cases; do
-        awk -v c="case=$case" '$1 == c { n++; split($4, o, "="); split($5, t, "="); split($6, p, "="); split($7, m, "=")
-                if (o[2] == 1) { k++; v[k] = t[2]; if (p[2] > p99) p99 = p[2]; if (m[2] > late) late = m[2] } }
-            END { for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
-                  med = k ? ((k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2) : 0
-                  printf "| %s | %d of %d | %.1f | %.1f | %.2f | %.2f |\n", substr(c, 6), k, n, med, k ? v[k] : 0, p99, late }' "$stops"
-    done
-    echo
-    awk '{ split($4, o, "="); split($6, p, "="); split($7, m, "=")
-           if (o[2] == 1) { k++; if (p[2] > p99) p99 = p[2]; if (m[2] > late) late = m[2] } }
-        END { if (!k) { print "Targets during a stop: no run was stopped, nothing measured."; exit }
-              printf "Targets during a stop: lateness p99 ≤ 30 ms: worst %.2f ms, %s; max ≤ 100 ms: worst %.2f ms, %s.\n",
-                     p99, p99 <= 30 ? "met" : "NOT met", late, late <= 100 ? "met" : "NOT met" }' "$stops"
-    echo
+    # The figures across trees, and the stops, belong to the whole run.
+    if [ -z "$only" ]; then
+        echo "Time per file, nested tree of 1 KiB files, 100 to a folder:"
+        echo
+        echo "| files | merge, µs per file | relative to 10k | bare cp, µs per file |"
+        echo "|---:|---:|---:|---:|"
+        awk '/^scale-10k|^tree-100k|^scale-50k/ { n[$1] = $2; merge[$1] = $4 / $2; bare[$1] = $3 / $2 }
+             END { split("scale-10k scale-50k tree-100k", order, " ")
+                   for (i = 1; i <= 3; i++) { t = order[i]
+                       printf "| %d | %.1f | %.2f | %.1f |\n", n[t], merge[t] * 1e6, merge[t] / merge["scale-10k"], bare[t] * 1e6 } }' "$figures"
+        echo
+        echo "| target | measured | met |"
+        echo "|---|---|---|"
+        awk 'function met(ok) { return ok ? "yes" : "no" }
+             { if ($5 > ratio) { ratio = $5; ratioTree = $1 }; if ($7 > p99) p99 = $7; if ($8 > worst) worst = $8
+               if ($13 / $14 > fast) { fast = $13 / $14; fastTree = $1 }
+               if ($1 == "tree-100k") { growth = $10 / 1024; scan = $12 }
+               if ($1 ~ /^scale-10k|^scale-50k|^tree-100k/) perFile[$1] = $4 / $2 }
+             END { low = high = 1
+                   for (t in perFile) { r = perFile[t] / perFile["scale-10k"]; if (r < low) low = r; if (r > high) high = r }
+                   printf "| merge ≤ 1.05 × bare cp on every tree | worst %.3f (%s) | %s |\n", ratio, ratioTree, met(ratio <= 1.05)
+                   printf "| the same, fastest merge against fastest bare copy | worst %.3f (%s) | %s |\n", fast, fastTree,
+                          met(fast <= 1.05)
+                   printf "| lateness p99 ≤ 30 ms | worst %.2f ms | %s |\n", p99, met(p99 <= 30)
+                   printf "| lateness max ≤ 100 ms | worst %.2f ms | %s |\n", worst, met(worst <= 100)
+                   printf "| memory growth ≤ 10 MiB on tree-100k | %.2f MiB | %s |\n", growth, met(growth <= 10)
+                   printf "| time per file within ±20 %% from 10k to 100k | %.2f to %.2f of the 10k figure | %s |\n",
+                          low, high, met(low >= 0.8 && high <= 1.2)
+                   printf "| scan of tree-100k done while the confirmation is open | %.3f s | (no target) |\n", scan
+                   printf "| camera-200k merge ≤ 1.05 × find -exec cp | %.3f | %s |\n", camera, met(camera <= 1.05) }
+             $1 == "camera-200k" { camera = $5 }' "$figures"
+        echo
+        echo "Stopping a merge: from the Stop answer until the last cp of the merge has ended ($pairs runs each)."
+        echo "inside-a-large-file: two files of 1 GiB, stopped 0.3 s after Start, while cp writes one of them;"
+        echo "between-small-files: camera-200k, stopped 3 s after Start."
+        echo
+        echo "Lateness: of a 1 ms timer from the Stop answer to the merge's end, with a busy loop on the second core;"
+        echo "the worst run's p99 and max."
+        echo
+        echo "| case | runs stopped | median, ms | max, ms | lateness p99, ms | lateness max, ms |"
+        echo "|---|---:|---:|---:|---:|---:|"
+        for case in $stop_cases; do
+            awk -v c="case=$case" '$1 == c { n++; split($4, o, "="); split($5, t, "="); split($6, p, "="); split($7, m, "=")
+                    if (o[2] == 1) { k++; v[k] = t[2]; if (p[2] > p99) p99 = p[2]; if (m[2] > late) late = m[2] } }
+                END { for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (v[j] < v[i]) { x = v[i]; v[i] = v[j]; v[j] = x }
+                      med = k ? ((k % 2) ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2) : 0
+                      printf "| %s | %d of %d | %.1f | %.1f | %.2f | %.2f |\n", substr(c, 6), k, n, med, k ? v[k] : 0, p99, late }' "$stops"
+        done
+        echo
+        awk '{ split($4, o, "="); split($6, p, "="); split($7, m, "=")
+               if (o[2] == 1) { k++; if (p[2] > p99) p99 = p[2]; if (m[2] > late) late = m[2] } }
+            END { if (!k) { print "Targets during a stop: no run was stopped, nothing measured."; exit }
+                  printf "Targets during a stop: lateness p99 ≤ 30 ms: worst %.2f ms, %s; max ≤ 100 ms: worst %.2f ms, %s.\n",
+                         p99, p99 <= 30 ? "met" : "NOT met", late, late <= 100 ? "met" : "NOT met" }' "$stops"
+        echo
+    fi
     echo "Every round, bare cp / merge / click to end of the merge answered at once, in seconds:"
     echo
     echo "| tree | rounds |"
