@@ -34,8 +34,9 @@ case $dst in /*) ;; *) dst=$PWD/$dst ;; esac
 [ -d "$src" ] || exit 3
 [ -d "$dst" ] || exit 5
 
-# The kernel takes cp's names and its environment together up to ARG_MAX, each string with its NUL and a pointer;
-# the margin covers cp's own words and what cd below adds to the environment (PWD, OLDPWD).
+# The kernel takes cp's names and its environment together up to ARG_MAX, each string with its NUL and a pointer:
+# the environment counts twice for its pointers, and the margin covers cp's own words and what cd below adds to the
+# environment (PWD, OLDPWD).
 case $room in
 '' | *[!0-9]*) room=$(($(getconf ARG_MAX) - $(env | wc -c) * 2 - 16384)) ;;
 esac
@@ -72,8 +73,8 @@ if [ "$share" = stdin ]; then
         cp -R -v $options -t "$dst" -- "$@" &
         wait $! 2>/dev/null || failed=$?
     fi
-    # The paths are not known here: xargs counts their bytes, not their pointers, which the shortest path possible
-    # makes most of. xargs takes fewer names again should a batch still not fit.
+    # The paths are not known here. xargs counts their bytes but not their pointers: it is given as much less as the
+    # pointers of the shortest paths there can be would take, and tries again with fewer should a batch not fit.
     shortest=$((${#src} + ${#into} + 3))
     exec 3<&0
     xargs -0 -r -s $((room * shortest / (shortest + 8))) cp -R -v $options -t "$dst${into:+/$into}" -- <&3 3<&- &
