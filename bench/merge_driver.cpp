@@ -1,6 +1,11 @@
 // One measured copy, printed as one line of key=value pairs for bench/run.sh:
 //   varrel_bench_merge SOURCE DESTINATION          the merge through the real main window, offscreen, with the
-//                                                  confirmation's scan and the progress
+//                                                  confirmation's scan and the progress; Start answered once the
+//                                                  summary is in, timed from that answer
+//   varrel_bench_merge --at-once SOURCE DESTINATION   the same with Start answered as soon as it is asked, timed
+//                                                     from the click on Merge as well
+//   varrel_bench_merge --lateness SOURCE DESTINATION  the first form with a 1 ms timer measuring how late the event
+//                                                     loop runs: its own work is not in the other forms' times
 //   varrel_bench_merge --bare SOURCE DESTINATION   the plain shell copy it is compared with
 //   varrel_bench_merge --bare-find SOURCE DESTINATION   the same with find, for sources too large for one cp
 //   varrel_bench_merge --bare-rsync SOURCE DESTINATION  rsync -a, which many would use instead
@@ -175,8 +180,17 @@ QAbstractButton *takeBothFolders(Window1 &window, const QByteArray &source, cons
     return merge;
 }
 
-int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &destination, bool keep = false)
+// How a merge is run and measured.
+struct MergeMode
 {
+    bool keep = false;     // Keep Replaced Files, then Undo
+    bool atOnce = false;   // Start answered as soon as it is asked, not once the summary is in
+    bool lateness = false; // the 1 ms timer runs from the click on Merge to the end
+};
+
+int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &destination, MergeMode mode = {})
+{
+    const bool keep = mode.keep;
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -193,8 +207,10 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
     MergeMenu::of(&menu)->keepItem()->setChecked(keep);
 
     QElapsedTimer clock;
+    QElapsedTimer fromClick;
+    qint64 clickNs = 0;
     qint64 scanNs = 0;
-    QObject::connect(window.run(), &MergeRun::scanFinished, &window, [&] { scanNs = clock.nsecsElapsed(); });
+    QObject::connect(window.run(), &MergeRun::scanFinished, &window, [&] { scanNs = fromClick.nsecsElapsed(); });
     qint64 elapsedNs = 0;
     double cpuAtStart = 0;
     double cpuSeconds = 0;
@@ -212,6 +228,7 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
             return;
         }
         elapsedNs = clock.nsecsElapsed();
+        clickNs = fromClick.nsecsElapsed();
         cpuSeconds = ownCpuSeconds() - cpuAtStart;
         probe.stop();
         succeeded = window.run()->outcome().succeeded();
@@ -219,24 +236,25 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
             loop.quit();
             return;
         }
-        // From the Undo answer to the undo's end.
+        // From the answer to Undo's question to the undo's end.
         QTimer::singleShot(0, &window, [&] {
             confirmWhenAsked(&window, [&] { clock.start(); });
             MergeMenu::of(&menu)->undoItem()->trigger();
         });
     });
-    // Start is answered once the summary is complete, as a person who reads it would.
+    // Start is answered once the summary is complete, as a person who reads it would, or at once.
     confirmWhenAsked(
         &window,
         [&] {
             cpuAtStart = ownCpuSeconds();
             clock.start();
         },
-        [&window] { return window.run()->counts().has_value(); });
+        [&window, &mode] { return mode.atOnce || window.run()->counts().has_value(); });
     // The scan runs while the confirmation is open: lateness is measured from the press on Merge.
     QTimer::singleShot(0, merge, [&] {
-        probe.start();
-        clock.start();
+        if (mode.lateness)
+            probe.start();
+        fromClick.start();
         merge->click();
     });
     loop.exec();
@@ -244,10 +262,10 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
     const qint64 peakKb = peakResidentKb();
     std::printf("mode=merge ok=%d seconds=%.6f cpu_seconds=%.3f late_median_ms=%.3f late_p99_ms=%.3f "
                 "late_max_ms=%.3f ticks=%lld idle_kb=%lld peak_kb=%lld growth_kb=%lld scan_seconds=%.6f "
-                "processes=%d",
+                "processes=%d click_seconds=%.6f at_once=%d",
                 int(succeeded), double(elapsedNs) / 1e9, cpuSeconds, probe.percentileMs(0.5), probe.percentileMs(0.99),
                 probe.maxMs(), probe.ticks(), idleKb, peakKb, peakKb - idleKb, double(scanNs) / 1e9,
-                window.run()->copyProcessCount());
+                window.run()->copyProcessCount(), double(clickNs) / 1e9, int(mode.atOnce));
     if (keep)
         std::printf(" undo_ok=%d undo_seconds=%.6f", int(undone), double(undoNs) / 1e9);
     std::printf("\n");
@@ -413,12 +431,13 @@ int generate(char **argv)
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: varrel_bench_merge [--bare|--bare-find|--bare-rsync|--bare-backup|--keep] SOURCE DESTINATION\n"
-                 "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
-                 "       varrel_bench_merge --check SOURCE DESTINATION\n"
-                 "       varrel_bench_merge --drop-cache FOLDER\n"
-                 "       varrel_bench_merge --generate flat|folders|nested|wide|names|camera FILES BYTES ROOT\n");
+    std::fprintf(
+        stderr, "usage: varrel_bench_merge [--bare|--bare-find|--bare-rsync|--bare-backup|--keep|--at-once|--lateness] "
+                "SOURCE DESTINATION\n"
+                "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
+                "       varrel_bench_merge --check SOURCE DESTINATION\n"
+                "       varrel_bench_merge --drop-cache FOLDER\n"
+                "       varrel_bench_merge --generate flat|folders|nested|wide|names|camera FILES BYTES ROOT\n");
     return 2;
 }
 
@@ -436,7 +455,11 @@ int main(int argc, char **argv)
     if (argc == 4 && std::strcmp(argv[1], "--bare-backup") == 0)
         return runBare(R"(cp -R -v --backup=numbered -- "$1"/* "$2")", argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--keep") == 0)
-        return runMerge(argc, argv, argv[2], argv[3], true);
+        return runMerge(argc, argv, argv[2], argv[3], {true, false, true});
+    if (argc == 4 && std::strcmp(argv[1], "--at-once") == 0)
+        return runMerge(argc, argv, argv[2], argv[3], {false, true, false});
+    if (argc == 4 && std::strcmp(argv[1], "--lateness") == 0)
+        return runMerge(argc, argv, argv[2], argv[3], {false, false, true});
     if (argc == 4 && std::strcmp(argv[1], "--bare-rsync") == 0)
         return runBare(R"(rsync -a -- "$1"/ "$2"/)", argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "--stop") == 0)

@@ -3,6 +3,8 @@
 # pairs, on tmpfs and on the disk, with rsync -a beside them on the nested tree; prints a Markdown section.
 #   sh bench/parallel.sh BUILD_DIR           full size, five pairs a tree: some minutes and about 4 GB on each
 #   sh bench/parallel.sh BUILD_DIR --quick   tiny trees, one pair: the script works; its figures mean nothing
+#   PARALLEL_TREES="nested-100 nested-100-busy" sh bench/parallel.sh BUILD_DIR   only these trees, full size
+#   PARALLEL_PLACES=tmpfs (or disk) sh bench/parallel.sh BUILD_DIR   only there
 # bench/run.sh runs it and appends its section to bench/RESULTS.md.
 set -eu
 
@@ -59,6 +61,7 @@ copy_once() { # LOCATION TREE PAIR MODE
 }
 
 measure() { # LOCATION TREE LAYOUT FILES BYTES DEEPER MODES
+    case " ${PARALLEL_TREES:-$2} " in *" $2 "*) ;; *) return 0 ;; esac
     files=$(($4 / shrink))
     bytes=$5
     [ "$files" -ge 2 ] || files=2
@@ -69,6 +72,9 @@ measure() { # LOCATION TREE LAYOUT FILES BYTES DEEPER MODES
     "$driver" --generate "$3" "$files" "$bytes" "$work/src${6:+/all}"
     expected=$(entries "$work/src")
     modes=$7
+    # A busy loop takes a core through every copy of the tree, as other work on the machine would.
+    busy_loop=
+    case $2 in *-busy) sh -c 'while :; do :; done' & busy_loop=$! ;; esac
     pair=0
     while [ "$pair" -le "$pairs" ]; do
         # The order turns from pair to pair, so that a load that grows or fades favours no side.
@@ -85,6 +91,7 @@ measure() { # LOCATION TREE LAYOUT FILES BYTES DEEPER MODES
         for mode do copy_once "$location" "$tree" "$pair" "$mode"; done
         pair=$((pair + 1))
     done
+    [ -z "$busy_loop" ] || kill "$busy_loop"
     rm -rf "$work/src" "$work/dst"
 }
 
@@ -104,6 +111,10 @@ run_location() { # LOCATION FOLDER
     tree=two-1g; measure "$location" "$tree" flat 2 1073741824 "" "bare merge"
     tree=one-folder; measure "$location" "$tree" wide 50000 1024 yes "bare merge"
     tree=flat-50k; measure "$location" "$tree" flat 50000 1024 "" "bare merge"
+    # The count chosen by the load: with a core taken, two cp would only compete.
+    if [ -z "$merge_env" ]; then
+        tree=nested-100-busy; measure "$location" "$tree" wide 50000 1024 "" "bare merge"
+    fi
     # Three and four processes on two cores, for the record: the merge chooses one per core.
     if [ "$location" = tmpfs ] && [ "$shrink" -eq 1 ]; then
         for count in 3 4; do
@@ -116,8 +127,9 @@ run_location() { # LOCATION FOLDER
     work=
 }
 
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then run_location tmpfs /dev/shm; fi
-run_location disk "${TMPDIR:-/tmp}"
+places=${PARALLEL_PLACES:-tmpfs disk}
+case " $places " in *" tmpfs "*) if [ -d /dev/shm ] && [ -w /dev/shm ]; then run_location tmpfs /dev/shm; fi ;; esac
+case " $places " in *" disk "*) run_location disk "${TMPDIR:-/tmp}" ;; esac
 
 # Medians of a mode's seconds and of the per-pair ratios against the bare copy.
 median() { sort -n | awk '{ v[NR] = $1 } END { if (!NR) print 0; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -136,6 +148,7 @@ target() { # TREE LOCATION
     two-1g) echo 0.60 ;;
     one-folder) echo 0.85 ;;
     flat-50k) if [ "$2" = tmpfs ]; then echo 1.02; else echo 1.00; fi ;;
+    nested-100-busy) echo 1.02 ;;
     *) echo - ;;
     esac
 }
@@ -152,7 +165,8 @@ else
     echo "turning from pair to pair; the nested tree also with \`rsync -a\` in each round."
 fi
 echo "Trees: nested-100, 50,000 files of 1 KiB, 100 to a folder, under 100 top-level folders; two-1g, two files of 1 GiB;"
-echo "one-folder, the nested tree inside one top-level folder; flat-50k, 50,000 files of 1 KiB in one folder."
+echo "one-folder, the nested tree inside one top-level folder; flat-50k, 50,000 files of 1 KiB in one folder;"
+echo "nested-100-busy, the nested tree with a busy loop taking a core through every copy, bare and merge alike."
 echo "Bare copy: \`sh -c 'cp -R -v -- \"\$1\"/* \"\$2\"' sh SRC DST\`. Merge: Varrel's main window, offscreen, from the Start"
 echo "answer to the end of the copy. tmpfs is /dev/shm; the disk is ${TMPDIR:-/tmp}."
 for location in tmpfs disk; do
@@ -163,7 +177,7 @@ echo
 echo "| storage | tree | cp processes | bare cp, s | merge, s | merge/bare | target | met |"
 echo "|---|---|---:|---:|---:|---:|---:|---|"
 for location in tmpfs disk; do
-    for tree in nested-100 two-1g one-folder flat-50k nested-100-n3 nested-100-n4; do
+    for tree in nested-100 two-1g one-folder flat-50k nested-100-busy nested-100-n3 nested-100-n4; do
         [ -n "$(field "$location" "$tree" merge seconds)" ] || continue
         ratio=$(ratios "$location" "$tree" merge bare | median)
         goal=$(target "$tree" "$location")

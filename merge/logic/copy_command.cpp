@@ -3,6 +3,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <climits>
+#include <unistd.h>
+
 namespace {
 
 // Fixed option text chosen from the rule; nothing from outside ever reaches cp's options.
@@ -30,6 +33,9 @@ bool isUtf8Locale(const QString &name)
     return lower.contains(QLatin1String("utf-8")) || lower.contains(QLatin1String("utf8"));
 }
 
+// The kernel counts each string of a command line with its NUL and a pointer to it.
+constexpr qint64 kPointerBytes = sizeof(char *);
+
 } // namespace
 
 QString copyScript()
@@ -43,9 +49,13 @@ CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination,
                         const QString &shell)
 {
     static const QString script = copyScript();
+    // The environment the copy's shell gets, as the copy's processes start it. Linux takes at most 6 MiB, however
+    // large the stack limit that ARG_MAX follows.
+    const qint64 argMax = qMin<qint64>(::sysconf(_SC_ARG_MAX), 6 << 20);
+    const qint64 room = commandLineRoom(copyEnvironment(QProcessEnvironment::systemEnvironment()), argMax);
     return {shell,
             {QStringLiteral("-c"), script, QStringLiteral("sh"), escapedPathArgument(source),
-             escapedPathArgument(destination), cpOptions(rule, keepReplaced)}};
+             escapedPathArgument(destination), cpOptions(rule, keepReplaced), QString::number(room)}};
 }
 
 CopyCommand copyShareCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
@@ -57,6 +67,16 @@ CopyCommand copyShareCommand(const QByteArray &source, const QByteArray &destina
     for (const QByteArray &name : names)
         command.arguments << escapedPathArgument(name);
     return command;
+}
+
+qint64 commandLineRoom(const QProcessEnvironment &environment, qint64 argMax)
+{
+    qint64 taken = 0;
+    for (const QString &variable : environment.toStringList())
+        taken += QFile::encodeName(variable).size() + 1 + kPointerBytes;
+    // The shell's cd sets PWD and OLDPWD, and cp's own words name the destination: each at most a path long.
+    constexpr qint64 kShellsOwn = 4 * PATH_MAX;
+    return qMax<qint64>(0, argMax - taken - kShellsOwn);
 }
 
 QByteArray shareInput(const QByteArray &source, const QList<QByteArray> &paths)

@@ -45,6 +45,10 @@ CopyCommand copyShareCommand(const QByteArray &source, const QByteArray &destina
 // passes through the shell's parsing. A relative source is taken from the working folder, as the script takes it.
 QByteArray shareInput(const QByteArray &source, const QList<QByteArray> &paths);
 
+// The bytes that cp's names may take on its command line, each with its NUL and pointer: argMax (the system's
+// ARG_MAX) less the environment, and less room for what the copy's shell adds to it and cp's own words.
+qint64 commandLineRoom(const QProcessEnvironment &environment, qint64 argMax);
+
 // A path as an argument that survives QProcess's UTF-8 encoding: bytes outside printable ASCII, and the backslash,
 // become printf %b octal escapes, which the script turns back into the same bytes.
 QString escapedPathArgument(const QByteArray &path);

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFile>
 
-#include <QSet>
+#include <QHash>
 
 #include <cerrno>
 #include <dirent.h>
@@ -26,46 +26,61 @@ bool isFolder(const QByteArray &path)
     return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-// The names in a folder now; at the top, as the shell's glob takes them.
-QSet<QByteArray> namesIn(const QByteArray &folder, bool top)
+// Calls take with each name in a folder now; at the top, as the shell's glob takes them.
+template <typename Take> void forEachNameIn(const QByteArray &folder, bool top, Take take)
 {
-    QSet<QByteArray> names;
     DIR *dir = ::opendir(folder.constData());
     if (!dir)
-        return names;
+        return;
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
+        const QByteArrayView name(entry->d_name);
         if (name != "." && name != ".." && !(top && name.startsWith('.')))
-            names.insert(name);
+            take(name);
     }
     ::closedir(dir);
-    return names;
 }
 
 // The source may have changed since the scan: an entry gone since is left out, as the shell's glob would leave it
-// out, and a new one goes to the first share, so that the shares take what one cp would take now.
+// out, and a new one goes to the first share, so that the shares take what one cp would take now. The planned paths
+// are looked up through views of the plan's own, so that a folder of many entries holds its names once.
 void takeTheSourceAsItIs(CopyPlan &plan, const QByteArray &source)
 {
-    const QSet<QByteArray> atTop = namesIn(source, true);
     const bool goesDeeper = !plan.deeper.isEmpty();
-    const QSet<QByteArray> below = goesDeeper ? namesIn(source + '/' + plan.deeper, false) : QSet<QByteArray>();
-    QSet<QByteArray> planned;
+    // Keeps the planned paths alive while the shares drop some: the views below point into them.
+    const QList<QList<QByteArray>> planned = plan.shares;
+    QHash<QByteArrayView, bool> atTop;
+    QHash<QByteArrayView, bool> below;
+    for (const QList<QByteArray> &share : planned) {
+        for (const QByteArray &path : share) {
+            const qsizetype slash = path.indexOf('/');
+            if (slash < 0)
+                atTop.insert(path, false);
+            else
+                below.insert(QByteArrayView(path).sliced(slash + 1), false);
+        }
+    }
+    QList<QByteArray> added;
+    forEachNameIn(source, true, [&](QByteArrayView name) {
+        if (const auto found = atTop.find(name); found != atTop.end())
+            *found = true;
+        else if (!(goesDeeper && name == plan.deeper))
+            added << name.toByteArray();
+    });
+    if (goesDeeper) {
+        forEachNameIn(source + '/' + plan.deeper, false, [&](QByteArrayView name) {
+            if (const auto found = below.find(name); found != below.end())
+                *found = true;
+            else
+                added << plan.deeper + '/' + name.toByteArray();
+        });
+    }
     for (QList<QByteArray> &share : plan.shares) {
         share.removeIf([&](const QByteArray &path) {
             const qsizetype slash = path.indexOf('/');
-            return slash < 0 ? !atTop.contains(path) : !below.contains(path.mid(slash + 1));
+            return slash < 0 ? !atTop.value(path) : !below.value(QByteArrayView(path).sliced(slash + 1));
         });
-        for (const QByteArray &path : std::as_const(share))
-            planned.insert(path);
     }
-    for (const QByteArray &name : atTop) {
-        if (!planned.contains(name) && !(goesDeeper && name == plan.deeper))
-            plan.shares.first() << name;
-    }
-    for (const QByteArray &name : below) {
-        if (!planned.contains(plan.deeper + '/' + name))
-            plan.shares.first() << plan.deeper + '/' + name;
-    }
+    plan.shares.first() << added;
     plan.shares.removeIf([](const QList<QByteArray> &share) { return share.isEmpty(); });
 }
 
@@ -73,16 +88,12 @@ void takeTheSourceAsItIs(CopyPlan &plan, const QByteArray &source)
 
 CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const MergeScan &scan)
 {
-    if (!scan.topKnown)
-        return {};
-    return planCopy(source, destination, scan, copySplitSettings(source, destination));
+    return planCopy(source, destination, scan, copySplitSettings(source, destination, scan.cpuAtStart, sampleCpu()));
 }
 
 CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const MergeScan &scan,
                   const SplitSettings &settings)
 {
-    if (!scan.topKnown)
-        return {};
     const CopySplit split = planCopySplit(scan.topEntries, settings);
     if (!split.isSplit())
         return {};

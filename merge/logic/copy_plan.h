@@ -13,7 +13,8 @@ struct CopyPlan
     QStringList firstLines;          // what cp would have printed for that folder, made ahead of it
 };
 
-// Shares the merge between cp processes where planCopySplit finds it worth it, with the settings for these folders.
+// Shares the merge between cp processes where planCopySplit finds it worth it, with the settings for these folders
+// and for what the machine did since the scan started.
 // A folder whose entries are shared out is made first, as cp makes it: with the source's permissions under the umask,
 // and left as it is when the destination has it already. Where that cannot be done as planned, one cp copies all.
 CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const MergeScan &scan);

@@ -113,7 +113,8 @@ CopySplit planCopySplit(const QList<ScannedEntry> &top, const SplitSettings &set
     return split;
 }
 
-SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &destination)
+SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &destination, const CpuSample &countStart,
+                                const CpuSample &now)
 {
     SplitSettings settings;
     settings.shareSideBySide = sharesSideBySide(destination);
@@ -126,6 +127,6 @@ SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &dest
     }
     if (isOnSpinningDisk(source) || isOnSpinningDisk(destination))
         return settings;
-    settings.processes = qBound(1, QThread::idealThreadCount(), kMostProcesses);
+    settings.processes = copyProcessesFor(QThread::idealThreadCount(), kMostProcesses, countStart, now);
     return settings;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "merge/logic/machine_load.h"
 #include "merge/logic/merge_scan.h"
 
 #include <QByteArray>
@@ -33,7 +34,9 @@ struct CopySplit
 // the items it makes; each share keeps the order the entries were read in.
 CopySplit planCopySplit(const QList<ScannedEntry> &top, const SplitSettings &settings);
 
-// The settings for a merge between these folders: a cp per core, up to four, unless either folder lies on a spinning
-// disk; files side by side are shared only on ext2/3/4. VARREL_COPY_PROCESSES=N overrides the count, whatever the
-// disk: 1 keeps one cp always, and N above 1 shares wherever two entries can be shared.
-SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &destination);
+// The settings for a merge between these folders: a cp per core that was free since countStart (see
+// copyProcessesFor), up to four, unless either folder lies on a spinning disk; files side by side are shared only on
+// ext2/3/4. VARREL_COPY_PROCESSES=N overrides the count, whatever the disk and the load: 1 keeps one cp always, and N
+// above 1 shares wherever two entries can be shared.
+SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &destination, const CpuSample &countStart,
+                                const CpuSample &now);

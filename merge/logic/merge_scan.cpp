@@ -294,6 +294,9 @@ bool MergeScan::replacesFile(dev_t device, ino_t inode) const
 MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial)
 {
+    const CpuSample start = sampleCpu();
     Walk walk(rule, keepReplaced, stop, partial);
-    return walk.run(source, destination);
+    MergeScan scan = walk.run(source, destination);
+    scan.cpuAtStart = start;
+    return scan;
 }

@@ -3,6 +3,7 @@
 #include "merge/logic/existing_files.h"
 #include "merge/logic/file_identity.h"
 #include "merge/logic/special_files.h"
+#include "merge/logic/machine_load.h"
 
 #include <QByteArray>
 #include <QList>
@@ -76,10 +77,11 @@ struct MergeScan
     QList<quint64> replacedFiles;
     // With replaced files kept: what an undo needs to know, as KeptEntries writes it. Empty otherwise.
     QByteArray keptEntries;
-    // The source's top-level entries that cp gets, in the order they were read. Left empty, and topKnown false, where
-    // their names would take more than a few megabytes.
+    // The source's top-level entries that cp gets, in the order they were read, however many; empty until the scan is
+    // complete.
     QList<ScannedEntry> topEntries;
-    bool topKnown = true;
+    // The machine's cores as the scan started: what they did since tells whether a second cp would find one free.
+    CpuSample cpuAtStart;
 
     qint64 items() const { return files + folders + links; }
     bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
@@ -90,7 +92,7 @@ struct MergeScan
 // Counts what "cp -R" of the source's entries whose names do not begin with a dot will do to the destination once
 // linksToRemove and specialsToRemove are removed: links are not followed, folders present on both sides are merged,
 // existing files are treated by the rule. Memory grows with the depth of the tree, with the files cp will write over (8
-// bytes each) and with the links to remove, and with the top-level entries (their names bounded to a few megabytes),
+// bytes each) and with the links to remove, and with the top-level entries (about a hundred bytes each with its name),
 // not with the rest of the tree; with keepReplaced, by a line of keptEntries for every entry. keepReplaced is cp's
 // --backup: the links and special files are renamed away rather than removed. Returns early, not complete, once stop is
 // set; partial, if given, gets the counts so far every thousand entries or so.

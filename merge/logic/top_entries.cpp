@@ -2,10 +2,6 @@
 
 namespace {
 
-// Names and their records beyond this are not worth their memory: so many entries share out well enough without.
-constexpr std::size_t kMostNameBytes = 4 << 20;
-// An entry's record besides its name.
-constexpr std::size_t kRecordBytes = sizeof(ScannedEntry) + 16;
 // Beyond this many top-level entries, a split never needs to go a level deeper.
 constexpr qsizetype kMostTopForInner = 16;
 
@@ -21,7 +17,7 @@ void close(ScannedEntry &entry, qint64 items, qint64 bytes)
 void TopEntries::begin(std::size_t depth, const char *name, ScannedEntry::Kind kind, bool merged, mode_t mode,
                        qint64 items, qint64 bytes)
 {
-    if (!m_known || depth > 1 || (depth == 1 && m_open < 0))
+    if (depth > 1 || (depth == 1 && m_open < 0))
         return;
     closeOpen(items, bytes, depth == 0);
     ScannedEntry entry{QByteArray(name), kind, merged, false, mode, items, bytes, {}};
@@ -35,20 +31,13 @@ void TopEntries::begin(std::size_t depth, const char *name, ScannedEntry::Kind k
         QList<ScannedEntry> &inner = m_top[m_open].entries;
         inner.append(entry);
         m_openInner = inner.size() - 1;
-    } else {
-        return;
     }
-    m_nameBytes += std::size_t(entry.name.size()) + kRecordBytes;
-    if (m_nameBytes > kMostNameBytes)
-        giveUp();
 }
 
 void TopEntries::finish(qint64 items, qint64 bytes, MergeScan &scan)
 {
-    if (m_known)
-        closeOpen(items, bytes, true);
+    closeOpen(items, bytes, true);
     scan.topEntries = std::move(m_top);
-    scan.topKnown = m_known;
 }
 
 // Closes the entry one level down that is being counted, and with top the top-level one too.
@@ -67,16 +56,7 @@ void TopEntries::dropInner()
 {
     m_keepEntries = false;
     for (ScannedEntry &top : m_top) {
-        for (const ScannedEntry &inner : std::as_const(top.entries))
-            m_nameBytes -= std::size_t(inner.name.size()) + kRecordBytes;
         top.entries = {};
         top.entriesKnown = false;
     }
-}
-
-void TopEntries::giveUp()
-{
-    m_known = false;
-    m_top = {};
-    m_open = m_openInner = -1;
 }

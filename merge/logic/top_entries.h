@@ -7,8 +7,8 @@
 
 // Keeps the figures of each top-level entry of a scan, and of the entries one level below, as the walk passes them.
 // The walk goes depth first, so everything counted between the start of one entry and the next belongs to the first.
-// Memory stays bounded: the names one level down are kept only while the top holds few entries, and all of them are
-// given up once they would take more than a few megabytes.
+// Every top-level entry is kept, however many there are, since a flat folder of many files shares well where files
+// side by side do; the names one level down only while the top holds few entries.
 class TopEntries
 {
 public:
@@ -22,12 +22,9 @@ public:
 private:
     void closeOpen(qint64 items, qint64 bytes, bool inner);
     void dropInner();
-    void giveUp();
 
     QList<ScannedEntry> m_top;
-    bool m_known = true;
     bool m_keepEntries = true;
-    std::size_t m_nameBytes = 0;
     qsizetype m_open = -1;      // the top-level entry being counted
     qsizetype m_openInner = -1; // the entry one level down in it being counted
 };

@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <climits>
 #include <fcntl.h>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,10 @@ private slots:
     void existingFilesFollowTheRule();
     void namesInBatchesStayWhole();
     void sourceTooLargeForOneCommandLineGoesInBatches();
+    void batchesFillTheCommandLine_data();
+    void batchesFillTheCommandLine();
+    void shareBatchesFillTheCommandLine();
+    void roomLeavesOutTheEnvironment();
     void scriptPassesTheShellsChecks();
     void childGetsUtf8Locale_data();
     void childGetsUtf8Locale();
@@ -76,6 +82,64 @@ TestCopyCommand::Run TestCopyCommand::runCopy(const QByteArray &source, const QB
 }
 
 namespace {
+
+// A cp first on PATH that writes down, for each start, how many names it got and the bytes they take on its command
+// line (each with its NUL and pointer), then runs the real cp.
+QString countingCp(const QTemporaryDir &root)
+{
+    const QString folder = root.filePath(QStringLiteral("bin"));
+    QDir().mkpath(folder);
+    const QByteArray script = "#!/bin/sh\n"
+                              "n=0 seen=\n"
+                              "for a do if [ -n \"$seen\" ]; then n=$((n + ${#a} + 9)); fi;"
+                              " [ \"$a\" = -- ] && seen=1; done\n"
+                              "printf '%s\\n' \"$n\" >>\"$CP_STARTS\"\n"
+                              "exec /bin/cp \"$@\"\n";
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/cp"));
+    if (!writeFile(path, script) || ::chmod(path.constData(), 0755) != 0)
+        return {};
+    return folder;
+}
+
+// What each cp start was given, in bytes of its names.
+QList<qint64> cpStarts(const QString &log)
+{
+    QList<qint64> starts;
+    QFile file(log);
+    if (file.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                starts << line.toLongLong();
+        }
+    }
+    return starts;
+}
+
+// Runs a command of the copy script with its room for cp's names replaced (empty: the script measures it).
+QProcess *startWithRoom(CopyCommand command, const QString &room, const QString &bin, const QString &log,
+                        QObject *parent)
+{
+    command.arguments[6] = room;
+    auto *process = new QProcess(parent);
+    QProcessEnvironment environment = copyEnvironment(QProcessEnvironment::systemEnvironment());
+    environment.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    environment.insert(QStringLiteral("CP_STARTS"), log);
+    process->setProcessEnvironment(environment);
+    process->start(command.program, command.arguments);
+    return process;
+}
+
+// Names of 60 bytes, sorted as the shell's glob sorts them.
+QList<QByteArray> flatFolder(const QByteArray &folder, int count)
+{
+    QList<QByteArray> names;
+    for (int i = 0; i < count; ++i) {
+        names << "file-" + QByteArray::number(i).rightJustified(6, '0') + '-' + QByteArray(48, 'x');
+        if (!writeFile(folder + '/' + names.constLast(), names.constLast()))
+            return {};
+    }
+    return names;
+}
 
 bool setModified(const QByteArray &path, time_t seconds)
 {
@@ -396,6 +460,124 @@ void TestCopyCommand::sourceTooLargeForOneCommandLineGoesInBatches()
         if (lines.at(i) != expected)
             QFAIL(qPrintable(QStringLiteral("line %1: %2").arg(i).arg(QString::fromUtf8(lines.at(i)))));
     }
+}
+
+void TestCopyCommand::batchesFillTheCommandLine_data()
+{
+    // The room is what the program measured (0), what the script measures itself (-1), or a part of what the names
+    // take. 3,000 names of some 100 bytes as passed once went to cp in three starts of 128 KiB each.
+    QTest::addColumn<int>("part");
+    QTest::newRow("every name fits the room measured by the program") << 0;
+    QTest::newRow("every name fits the room the script measures") << -1;
+    QTest::newRow("a room for about a third of them") << 3;
+    QTest::newRow("a room for about a tenth of them") << 10;
+}
+
+// Whatever the room, the destination holds what one cp makes, every name copied once in the glob's order; the names
+// go in as few cp starts as the room allows, none over it.
+void TestCopyCommand::batchesFillTheCommandLine()
+{
+    QFETCH(int, part);
+    QTemporaryDir root;
+    const QByteArray source = QFile::encodeName(root.filePath(QStringLiteral("src")));
+    const QByteArray destination = QFile::encodeName(root.filePath(QStringLiteral("dst")));
+    const QByteArray reference = QFile::encodeName(root.filePath(QStringLiteral("ref")));
+    QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(reference));
+    const QList<QByteArray> names = flatFolder(source, 3000);
+    QCOMPARE(names.size(), 3000);
+    const QString bin = countingCp(root);
+    QVERIFY(!bin.isEmpty());
+    const QString log = root.filePath(QStringLiteral("starts"));
+    // Each name as passed, with its NUL and its pointer.
+    qint64 total = 0;
+    for (const QByteArray &name : names)
+        total += source.size() + 1 + name.size() + 1 + 8;
+
+    const CopyCommand command = copyCommand(source, destination);
+    const qint64 measured = command.arguments.at(6).toLongLong();
+    QVERIFY(measured > total);
+    const qint64 limit = part > 0 ? total / part + 1000 : measured;
+    const QString room = part < 0 ? QString() : QString::number(limit);
+    QProcess *copy = startWithRoom(command, room, bin, log, this);
+    QVERIFY(copy->waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(copy->readAllStandardError()), QString());
+    QCOMPARE(copy->exitCode(), 0);
+    const QList<QByteArray> lines = copy->readAllStandardOutput().split('\n');
+    delete copy;
+    QCOMPARE(lines.size(), names.size() + 1);
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(lines.at(i), "'" + source + '/' + names.at(i) + "' -> '" + destination + '/' + names.at(i) + "'");
+
+    const QList<qint64> starts = cpStarts(log);
+    const qsizetype least = (total + limit - 1) / limit;
+    QVERIFY2(starts.size() >= least && starts.size() <= least + 1, qPrintable(QString::number(starts.size())));
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        QVERIFY2(starts.at(i) <= limit, qPrintable(QString::number(starts.at(i))));
+        // Near the limit, the last batch aside.
+        if (i + 1 < starts.size())
+            QVERIFY2(starts.at(i) > limit * 3 / 4, qPrintable(QString::number(starts.at(i))));
+    }
+
+    // One cp given every name at once leaves the same tree.
+    QProcess one;
+    QStringList arguments = {QStringLiteral("-R"), QStringLiteral("-t"), QFile::decodeName(reference),
+                             QStringLiteral("--")};
+    for (const QByteArray &name : names)
+        arguments << QFile::decodeName(source + '/' + name);
+    one.start(QStringLiteral("/bin/cp"), arguments);
+    QVERIFY(one.waitForFinished(60000) && one.exitCode() == 0);
+    QCOMPARE(entryCount(destination), entryCount(reference));
+    for (const QByteArray &name : names)
+        QCOMPARE(readFile(destination + '/' + name), readFile(reference + '/' + name));
+}
+
+// A share's paths come on standard input: xargs hands them to cp in batches that fill the room, each path once.
+void TestCopyCommand::shareBatchesFillTheCommandLine()
+{
+    QTemporaryDir root;
+    const QByteArray source = QFile::encodeName(root.filePath(QStringLiteral("src")));
+    const QByteArray destination = QFile::encodeName(root.filePath(QStringLiteral("dst")));
+    QVERIFY(makeFolder(source) && makeFolder(source + "/all") && makeFolder(destination) &&
+            makeFolder(destination + "/all"));
+    const QList<QByteArray> names = flatFolder(source + "/all", 2000);
+    QCOMPARE(names.size(), 2000);
+    const QString bin = countingCp(root);
+    const QString log = root.filePath(QStringLiteral("starts"));
+    QList<QByteArray> paths;
+    for (const QByteArray &name : names)
+        paths << "all/" + name;
+    const CopyCommand command = copyShareCommand(source, destination, ExistingFiles::Replace, false, "all", {});
+    for (const QString &room : {command.arguments.at(6), QStringLiteral("60000")}) {
+        removeTree(destination + "/all");
+        QVERIFY(makeFolder(destination + "/all"));
+        QFile::remove(log);
+        QProcess *copy = startWithRoom(command, room, bin, log, this);
+        copy->write(shareInput(source, paths));
+        copy->closeWriteChannel();
+        QVERIFY(copy->waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(copy->readAllStandardError()), QString());
+        QCOMPARE(copy->exitCode(), 0);
+        QCOMPARE(copy->readAllStandardOutput().count('\n'), names.size());
+        delete copy;
+        QCOMPARE(entryCount(destination + "/all"), names.size());
+        const QList<qint64> starts = cpStarts(log);
+        const qint64 limit = room.toLongLong();
+        const qint64 total = std::accumulate(starts.cbegin(), starts.cend(), qint64(0));
+        QVERIFY2(starts.size() <= total / (limit * 3 / 4) + 1, qPrintable(QString::number(starts.size())));
+        for (const qint64 bytes : starts)
+            QVERIFY2(bytes <= limit, qPrintable(QString::number(bytes)));
+    }
+}
+
+void TestCopyCommand::roomLeavesOutTheEnvironment()
+{
+    QProcessEnvironment environment;
+    QCOMPARE(commandLineRoom(environment, 2097152), 2097152 - 4 * PATH_MAX);
+    // Each variable with its NUL and its pointer.
+    environment.insert(QStringLiteral("A"), QStringLiteral("bc"));
+    environment.insert(QStringLiteral("N"), QString::fromUtf8("é"));
+    QCOMPARE(commandLineRoom(environment, 2097152), 2097152 - 4 * PATH_MAX - (4 + 1 + 8) - (4 + 1 + 8));
+    QCOMPARE(commandLineRoom(environment, 1000), 0);
 }
 
 void TestCopyCommand::scriptPassesTheShellsChecks()

@@ -1,13 +1,17 @@
 #include "merge/logic/copy_split.h"
 #include "merge/logic/cp_quoting.h"
+#include "merge/logic/machine_load.h"
 #include "merge/logic/merge_scan.h"
 #include "merge/logic/storage_kind.h"
 #include "support/raw_files.h"
+#include "support/scoped_environment.h"
 
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -55,6 +59,17 @@ QList<QByteArray> allPaths(const CopySplit &split)
 } // namespace
 
 Q_DECLARE_METATYPE(QList<ScannedEntry>)
+Q_DECLARE_METATYPE(CpuSample)
+
+namespace {
+
+// Ticks of all cores together, of them idle, of them this process's, and the tasks running now.
+CpuSample cpu(qint64 total, qint64 idle, qint64 own, int running = 1)
+{
+    return {true, total, idle, own, running};
+}
+
+} // namespace
 
 class TestCopySplit : public QObject
 {
@@ -71,6 +86,11 @@ private slots:
     void storageOfThisMachine();
     void scanWeighsEachTopLevelEntry();
     void scanKeepsInnerEntriesOnlyWhileTheTopIsSmall();
+    void scanKeepsEveryTopLevelEntryOfAHugeFolder();
+    void processesForTheLoad_data();
+    void processesForTheLoad();
+    void readsTheMachinesFigures();
+    void settingsFollowTheLoadUnlessTheUserSetsTheCount();
 };
 
 void TestCopySplit::plan_data()
@@ -285,7 +305,7 @@ void TestCopySplit::scanWeighsEachTopLevelEntry()
     QVERIFY(makeFolder(source + "/clash") && writeFile(destination + "/clash", "a file"));
     const std::atomic_bool stop{false};
     const MergeScan scan = scanMerge(source, destination, ExistingFiles::Replace, false, stop);
-    QVERIFY(scan.topKnown);
+    QVERIFY(scan.complete);
     QMap<QByteArray, ScannedEntry> top;
     for (const ScannedEntry &entry : scan.topEntries)
         top.insert(entry.name, entry);
@@ -333,6 +353,101 @@ void TestCopySplit::scanKeepsInnerEntriesOnlyWhileTheTopIsSmall()
         QVERIFY(!entry.entriesKnown && entry.entries.isEmpty());
         QCOMPARE(entry.items, 2);
     }
+}
+
+void TestCopySplit::scanKeepsEveryTopLevelEntryOfAHugeFolder()
+{
+    // Names of 250 bytes: 13,000 of them once took the scan past what it kept, and such a folder got one cp.
+    QTemporaryDir root;
+    const QByteArray source = QFile::encodeName(root.filePath(QStringLiteral("s")));
+    const QByteArray destination = QFile::encodeName(root.filePath(QStringLiteral("d")));
+    QVERIFY(makeFolder(source) && makeFolder(destination));
+    const int count = 13000;
+    for (int i = 0; i < count; ++i)
+        QVERIFY(writeFile(source + '/' + QByteArray::number(i).rightJustified(250, 'n'), "x"));
+    const std::atomic_bool stop{false};
+    const MergeScan scan = scanMerge(source, destination, ExistingFiles::Replace, false, stop);
+    QCOMPARE(scan.topEntries.size(), count);
+    for (const ScannedEntry &entry : scan.topEntries)
+        QVERIFY(entry.kind == Kind::File && entry.items == 1 && entry.bytes == 1);
+    const CopySplit split = planCopySplit(scan.topEntries, {2, true, false});
+    QCOMPARE(split.shares.size(), 2);
+    const QList<QByteArray> paths = allPaths(split);
+    QCOMPARE(paths.size(), count);
+    QCOMPARE(QSet<QByteArray>(paths.cbegin(), paths.cend()).size(), count);
+    removeTree(source);
+}
+
+void TestCopySplit::processesForTheLoad_data()
+{
+    QTest::addColumn<int>("cores");
+    QTest::addColumn<CpuSample>("before");
+    QTest::addColumn<CpuSample>("now");
+    QTest::addColumn<int>("processes");
+    const CpuSample start = cpu(1000, 500, 10);
+    // Two cores over one second of scan: 200 ticks, the scan's own 100 of them.
+    QTest::newRow("quiet: the scan took one core") << 2 << start << cpu(1200, 598, 110) << 2;
+    QTest::newRow("a busy loop on the second core") << 2 << start << cpu(1200, 502, 108) << 1;
+    QTest::newRow("another cp on the second core, the scan slowed") << 2 << start << cpu(1200, 510, 70) << 1;
+    QTest::newRow("half of the second core taken") << 2 << start << cpu(1200, 550, 110) << 1;
+    QTest::newRow("a fifth of the second core taken") << 2 << start << cpu(1200, 580, 110) << 2;
+    QTest::newRow("four quiet cores") << 4 << start << cpu(1400, 800, 110) << 4;
+    QTest::newRow("four cores, two taken") << 4 << start << cpu(1400, 600, 110) << 2;
+    QTest::newRow("eight quiet cores, four at most") << 8 << start << cpu(1800, 1200, 110) << 4;
+    QTest::newRow("one core") << 1 << start << cpu(1100, 500, 110) << 1;
+    QTest::newRow("too short to tell, nothing else runs") << 2 << start << cpu(1010, 505, 15, 1) << 2;
+    QTest::newRow("too short to tell, another task runs") << 2 << start << cpu(1010, 505, 15, 2) << 1;
+    QTest::newRow("no sample at the scan's start, quiet") << 2 << CpuSample() << cpu(1200, 598, 110, 1) << 2;
+    QTest::newRow("no sample at the scan's start, busy") << 2 << CpuSample() << cpu(1200, 598, 110, 3) << 1;
+    QTest::newRow("nothing readable: a cp per core") << 2 << start << CpuSample() << 2;
+}
+
+void TestCopySplit::processesForTheLoad()
+{
+    QFETCH(int, cores);
+    QFETCH(CpuSample, before);
+    QFETCH(CpuSample, now);
+    QFETCH(int, processes);
+    QCOMPARE(copyProcessesFor(cores, 4, before, now), processes);
+}
+
+void TestCopySplit::readsTheMachinesFigures()
+{
+    const QByteArray stat = "cpu  100 5 50 800 40 1 2 3 9 9\n"
+                            "cpu0 50 2 25 400 20 1 1 2 0 0\n"
+                            "intr 12345\n"
+                            "procs_running 3\n"
+                            "procs_blocked 0\n";
+    const QByteArray own = "4242 (a (b) c) S 1 4242 4242 0 -1 4194560 600 0 0 0 17 4 0 0 20 0 3 0 100 0 0\n";
+    const CpuSample sample = parseCpuSample(stat, own);
+    QVERIFY(sample.valid);
+    // The guest times lie inside user and nice already; waiting for a disk leaves the core free.
+    QCOMPARE(sample.total, 100 + 5 + 50 + 800 + 40 + 1 + 2 + 3);
+    QCOMPARE(sample.idle, 840);
+    QCOMPARE(sample.own, 21);
+    QCOMPARE(sample.running, 3);
+    QVERIFY(!parseCpuSample(QByteArray(), own).valid);
+    QVERIFY(!parseCpuSample(stat, "4242 (cut").valid);
+    // This machine's own.
+    const CpuSample here = sampleCpu();
+    QVERIFY(here.valid && here.total > here.idle && here.running >= 1);
+}
+
+void TestCopySplit::settingsFollowTheLoadUnlessTheUserSetsTheCount()
+{
+    if (QThread::idealThreadCount() < 2)
+        QSKIP("one core: one cp whatever the load");
+    const CpuSample start = cpu(1000, 500, 10);
+    const CpuSample quiet =
+        cpu(1000 + 100 * QThread::idealThreadCount(), 500 + 100 * QThread::idealThreadCount() - 100, 110);
+    const CpuSample busy = cpu(1000 + 100 * QThread::idealThreadCount(), 500, 110);
+    // tmpfs spins nothing.
+    QVERIFY(copySplitSettings("/dev/shm", "/dev/shm", start, quiet).processes >= 2);
+    QCOMPARE(copySplitSettings("/dev/shm", "/dev/shm", start, busy).processes, 1);
+    const ScopedEnvironment set("VARREL_COPY_PROCESSES", "2");
+    const SplitSettings forced = copySplitSettings("/dev/shm", "/dev/shm", start, busy);
+    QCOMPARE(forced.processes, 2);
+    QVERIFY(forced.forced);
 }
 
 QTEST_GUILESS_MAIN(TestCopySplit)
