@@ -251,14 +251,8 @@ void MergeRun::afterCopy(const MergeOutcome &outcome)
 
 void MergeRun::writtenOut(int error)
 {
-    MergeOutcome outcome = std::exchange(m_copyOutcome, MergeOutcome());
     pollProgress();
-    if (error != 0) {
-        outcome.ending = MergeOutcome::Ending::Failed;
-        const QString said = writeOutFailedText(error);
-        outcome.failure = outcome.failure.isEmpty() ? said : outcome.failure + QLatin1Char(' ') + said;
-    }
-    checkOrSettle(outcome);
+    checkOrSettle(writtenOutOutcome(std::exchange(m_copyOutcome, MergeOutcome()), error));
 }
 
 void MergeRun::checkOrSettle(const MergeOutcome &outcome)
@@ -311,11 +305,7 @@ void MergeRun::stop()
     // The merge ends without waiting for the device, and says so.
     if (m_state == State::WritingOut) {
         m_writeOut.abandon();
-        MergeOutcome outcome = std::exchange(m_copyOutcome, MergeOutcome());
-        if (outcome.failure.isEmpty())
-            outcome.note = writeOutStoppedText();
-        else
-            outcome.failure += QLatin1Char(' ') + writeOutStoppedText();
+        const MergeOutcome outcome = stoppedWaitingOutcome(std::exchange(m_copyOutcome, MergeOutcome()));
         // Told through the event loop, as a stop of the copy is: the question that asked may still be unwinding.
         setState(State::Stopping);
         QMetaObject::invokeMethod(

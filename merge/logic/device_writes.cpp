@@ -124,3 +124,31 @@ QString writeOutFailedText(int error)
                             "may not be complete there.")
         .arg(QString::fromLocal8Bit(std::strerror(error)));
 }
+
+namespace {
+
+void addFailure(MergeOutcome &outcome, const QString &text)
+{
+    outcome.failure = outcome.failure.isEmpty() ? text : outcome.failure + QLatin1Char(' ') + text;
+}
+
+} // namespace
+
+MergeOutcome writtenOutOutcome(MergeOutcome copied, int error)
+{
+    if (error != 0) {
+        copied.ending = MergeOutcome::Ending::Failed;
+        addFailure(copied, writeOutFailedText(error));
+    }
+    return copied;
+}
+
+MergeOutcome stoppedWaitingOutcome(MergeOutcome copied)
+{
+    // After a failure the status line shows the failure, which then says it too.
+    if (copied.failure.isEmpty())
+        copied.note = writeOutStoppedText();
+    else
+        addFailure(copied, writeOutStoppedText());
+    return copied;
+}

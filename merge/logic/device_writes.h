@@ -1,5 +1,7 @@
 #pragma once
 
+#include "merge/logic/merge_outcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -34,3 +36,8 @@ QString writeOutProgressText(qint64 bytesLeft, qint64 secondsLeft);
 QString writeOutStoppedText();
 // The device refused what was written: the merge's files may not all be there.
 QString writeOutFailedText(int error);
+
+// The copy's outcome once the wait has ended: a device's error makes the merge fail with it.
+MergeOutcome writtenOutOutcome(MergeOutcome copied, int error);
+// The copy's outcome after Stop during the wait, which says that the kernel goes on writing.
+MergeOutcome stoppedWaitingOutcome(MergeOutcome copied);

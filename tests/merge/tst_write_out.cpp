@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 // The end of a merge waits until its data is on the device. The device here is slow on purpose: a loop device whose
 // writes are held to a few megabytes a second, so that what cp wrote in a moment takes seconds to go out.
 namespace {
@@ -37,6 +40,7 @@ private slots:
     void init();
     void cleanup();
     void figuresOfTheKernel();
+    void outcomesOfTheWait();
     void mergeEndsOnceTheDeviceHasItsData();
     void stopDuringTheWaitStopsWaiting();
     void quitDuringTheWait_data();
@@ -106,6 +110,27 @@ void TestWriteOut::figuresOfTheKernel()
     QVERIFY(writeOutProgressText(0, -1).startsWith(QLatin1String("Writing to the device")));
     QCOMPARE(writeOutProgressText(3 << 20, 40),
              QStringLiteral("Writing to the device: 3.00 MiB left · about 40 s left"));
+}
+
+void TestWriteOut::outcomesOfTheWait()
+{
+    MergeOutcome copied;
+    QVERIFY(writtenOutOutcome(copied, 0).succeeded());
+    QVERIFY(writtenOutOutcome(copied, 0).failure.isEmpty());
+    // A device that fails to write makes a merge that copied everything fail, with the system's reason.
+    const MergeOutcome refused = writtenOutOutcome(copied, EIO);
+    QCOMPARE(refused.ending, MergeOutcome::Ending::Failed);
+    QVERIFY2(refused.failure.contains(QString::fromLocal8Bit(std::strerror(EIO))), qPrintable(refused.failure));
+    // After Stop the status line says the kernel goes on writing: as a note after success, after the failure else.
+    QCOMPARE(stoppedWaitingOutcome(copied).note, writeOutStoppedText());
+    QVERIFY(stoppedWaitingOutcome(copied).succeeded());
+    MergeOutcome failed;
+    failed.ending = MergeOutcome::Ending::Failed;
+    failed.failure = QStringLiteral("cp: cannot create regular file.");
+    const MergeOutcome stopped = stoppedWaitingOutcome(failed);
+    QVERIFY(stopped.note.isEmpty());
+    QCOMPARE(stopped.failure, failed.failure + QLatin1Char(' ') + writeOutStoppedText());
+    QCOMPARE(stopped.ending, MergeOutcome::Ending::Failed);
 }
 
 void TestWriteOut::mergeEndsOnceTheDeviceHasItsData()
