@@ -220,9 +220,9 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
             loop.quit();
             return;
         }
-        // From the menu's Undo to the undo's end.
+        // From the answer to Undo's question to the undo's end.
         QTimer::singleShot(0, &window, [&] {
-            clock.start();
+            confirmWhenAsked(&window, [&] { clock.start(); });
             MergeMenu::of(&menu)->undoItem()->trigger();
         });
     });
