@@ -21,6 +21,7 @@
 
 #include "bench/tree_maker.h"
 #include "core/menu.h"
+#include "merge/logic/device_writes.h"
 #include "merge/main_window.h"
 #include "merge/merge_menu.h"
 #include "merge/merge_run.h"
@@ -379,9 +380,12 @@ int dropCache(const char *folder)
     return walked == 0 ? 0 : 1;
 }
 
-// The copy as a person would type it, both output streams read through one pipe and thrown away.
-int runBare(const QByteArray &script, const QByteArray &source, const QByteArray &destination)
+// The copy as a person would type it, both output streams read through one pipe and thrown away. A merge ends once
+// the destination's device has its data: where there is one, the copy is followed by `sync -f` on the destination.
+int runBare(QByteArray script, const QByteArray &source, const QByteArray &destination)
 {
+    if (deviceUnder(destination) != 0)
+        script += R"( && sync -f -- "$2")";
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return 2;

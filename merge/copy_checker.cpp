@@ -19,18 +19,17 @@ CopyChecker::~CopyChecker()
     m_watcher.waitForFinished();
 }
 
-void CopyChecker::start(std::shared_ptr<CopyList> copies, const QByteArray &destination, const timespec &since,
-                        std::shared_ptr<ErrorLog> errors)
+void CopyChecker::start(std::shared_ptr<CopyList> copies, const timespec &since, std::shared_ptr<ErrorLog> errors)
 {
     m_progress = std::make_shared<CheckProgress>();
     m_running = true;
     m_clock.start();
     const bool kept = copies->finish();
     auto again = std::make_shared<CopyPairs>();
-    m_watcher.setFuture(QtConcurrent::run([copies, destination, since, errors, again, kept, progress = m_progress] {
+    m_watcher.setFuture(QtConcurrent::run([copies, since, errors, again, kept, progress = m_progress] {
         CopyCheckResult result;
         if (copies->lineCount() > 0)
-            result = checkCopies(copies->fileName(), destination, since, *progress, *errors, again);
+            result = checkCopies(copies->fileName(), since, *progress, *errors, again);
         else
             result.again = again;
         result.listLost = result.listLost || !kept;

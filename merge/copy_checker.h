@@ -23,8 +23,7 @@ public:
     ~CopyChecker() override;
 
     // The problems found go to errors, which nobody else may touch until finished().
-    void start(std::shared_ptr<CopyList> copies, const QByteArray &destination, const timespec &since,
-               std::shared_ptr<ErrorLog> errors);
+    void start(std::shared_ptr<CopyList> copies, const timespec &since, std::shared_ptr<ErrorLog> errors);
     void stop();
     bool isRunning() const { return m_running; }
     const CheckProgress &progress() const { return *m_progress; }

@@ -138,6 +138,9 @@ void Window1::createMergeControls()
     connect(m_run, &MergeRun::outputArrived, Rectangle1, &StatusBar::addOutput);
     connect(m_run, &MergeRun::progressChanged, this, [this] {
         Rectangle1->showProgress(m_run->figures().percent, m_run->progressText());
+        // cp has nothing more to say while its data goes out: the status line shows how far that is.
+        if (m_run->state() == MergeRun::State::WritingOut)
+            Rectangle1->showStatus(m_run->progressText());
         refreshTitle();
     });
     m_stopMerge = new StopMerge(this, m_run);
@@ -249,6 +252,9 @@ void Window1::followRun()
         PushButton1->setEnabled(false);
         Rectangle1->showStatus(m_run->state() == MergeRun::State::Undoing ? tr("Undoing the merge ...")
                                                                           : tr("Removing the kept files ..."));
+        break;
+    case MergeRun::State::WritingOut:
+        Rectangle1->startProgress(m_run->figures().percent, m_run->progressText());
         break;
     case MergeRun::State::Checking:
         Rectangle1->startProgress(m_run->figures().percent, m_run->progressText());

@@ -3,6 +3,7 @@
 #include "merge/logic/check_report.h"
 #include "merge/logic/copy_list.h"
 #include "merge/logic/copy_plan.h"
+#include "merge/logic/device_writes.h"
 #include "merge/logic/folder_check.h"
 #include "merge/logic/kept_record.h"
 #include "merge/logic/special_files.h"
@@ -38,6 +39,7 @@ MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(
     connect(&m_shell, &ShellCopy::dataAvailable, this, &MergeRun::outputArrived);
     connect(&m_shell, &ShellCopy::completed, this, &MergeRun::copyEnded);
     connect(&m_checker, &CopyChecker::finished, this, &MergeRun::checkEnded);
+    connect(&m_writeOut, &WriteOut::finished, this, &MergeRun::writtenOut);
     m_progressPoll.setInterval(kProgressPollMs);
     connect(&m_progressPoll, &QTimer::timeout, this, &MergeRun::pollProgress);
     connect(&m_keeping, &MergeKeeping::finished, this, &MergeRun::keepingFinished);
@@ -171,6 +173,7 @@ void MergeRun::followCopy(qint64 items, qint64 bytes)
         return;
     m_processes = CopyProcesses(m_shell.processGroup());
     m_estimate.setTotals(items, bytes);
+    m_estimate.countDevice(m_writeOut.begin(m_destination));
     // Nothing is copied yet: the figures start at zero without a look into /proc.
     m_estimate.update(0, 0, 0);
     m_progressPoll.start();
@@ -237,6 +240,31 @@ void MergeRun::copyEnded(const MergeOutcome &outcome)
 
 void MergeRun::afterCopy(const MergeOutcome &outcome)
 {
+    // What was written counts once it is on the device; a stop asked for the end, and waits for nothing more.
+    if (m_state == State::Stopping || outcome.ending == MergeOutcome::Ending::Stopped || !m_writeOut.hasDevice() ||
+        m_processes.group() <= 0) {
+        checkOrSettle(outcome);
+        return;
+    }
+    // A copy that succeeded wrote all it counted, also when it was quicker than a poll.
+    const qint64 wrote = outcome.succeeded() ? qMax<qint64>(0, figures().bytesTotal) : figures().bytesDone;
+    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), wrote);
+    m_processes = CopyProcesses();
+    m_copyOutcome = outcome;
+    m_writeOut.start(figures().bytesDone);
+    setState(State::WritingOut);
+    m_progressPoll.start();
+    pollProgress();
+}
+
+void MergeRun::writtenOut(int error)
+{
+    pollProgress();
+    checkOrSettle(writtenOutOutcome(std::exchange(m_copyOutcome, MergeOutcome()), error));
+}
+
+void MergeRun::checkOrSettle(const MergeOutcome &outcome)
+{
     // A stop asked for the end; a copy that never started has nothing to check.
     const bool check = m_copies && m_state != State::Stopping && outcome.ending != MergeOutcome::Ending::Stopped &&
                        (outcome.succeeded() || m_copies->lineCount() > 0);
@@ -252,7 +280,7 @@ void MergeRun::afterCopy(const MergeOutcome &outcome)
         m_beforeCheck();
     m_estimate = ProgressEstimate();
     // Before the state says so, so that a stop at once reaches this check.
-    m_checker.start(std::exchange(m_copies, nullptr), m_destination, m_copyStart, m_shell.errorLog());
+    m_checker.start(std::exchange(m_copies, nullptr), m_copyStart, m_shell.errorLog());
     setState(State::Checking);
     m_progressPoll.start();
     emit progressChanged();
@@ -282,6 +310,16 @@ void MergeRun::checkEnded(const CopyCheckResult &result)
 
 void MergeRun::stop()
 {
+    // The merge ends without waiting for the device, and says so.
+    if (m_state == State::WritingOut) {
+        m_writeOut.abandon();
+        const MergeOutcome outcome = stoppedWaitingOutcome(std::exchange(m_copyOutcome, MergeOutcome()));
+        // Told through the event loop, as a stop of the copy is: the question that asked may still be unwinding.
+        setState(State::Stopping);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { settle(outcome); }, Qt::QueuedConnection);
+        return;
+    }
     // The check ends; the copy's outcome stays what it was.
     if (m_state == State::Checking) {
         m_checker.stop();
@@ -393,11 +431,19 @@ void MergeRun::pollProgress()
         emit progressChanged();
         return;
     }
+    if (m_state == State::WritingOut) {
+        m_writeOut.poll();
+        m_estimate.setOnDevice(figures().bytesDone - qMax<qint64>(0, m_writeOut.bytesLeft()));
+        m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), figures().bytesDone);
+        emit progressChanged();
+        return;
+    }
     if (m_state != State::Copying)
         return;
     m_keeping.renew();
     // cp's own lines pass through its write count as well; what is written into files is the rest.
     const qint64 written = m_processes.bytesWritten() - m_shell.outputBytes();
+    m_estimate.setOnDevice(m_writeOut.onDevice(figures().bytesDone));
     m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), qMax<qint64>(0, written));
     emit progressChanged();
 }
@@ -406,6 +452,8 @@ QString MergeRun::progressText() const
 {
     if (m_state == State::Checking)
         return checkProgressText(figures());
+    if (m_state == State::WritingOut)
+        return writeOutProgressText(m_writeOut.bytesLeft(), m_writeOut.secondsLeft());
     return m_state == State::Paused ? pausedProgressText(figures()) : ::progressText(figures());
 }
 

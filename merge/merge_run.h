@@ -9,6 +9,7 @@
 #include "merge/merge_keeping.h"
 #include "merge/merge_preview.h"
 #include "merge/shell_copy.h"
+#include "merge/write_out.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -28,6 +29,7 @@ public:
         Copying,
         Paused, // every process of the copy is frozen
         Stopping,
+        WritingOut, // the copy has ended and its file system writes out what it holds onto the device
         Checking,   // the copy has ended and its copies are compared with their sources
         Undoing,    // the latest merge is being taken back
         Discarding, // the files the latest merge kept are being removed
@@ -40,12 +42,12 @@ public:
     ~MergeRun() override;
 
     State state() const { return m_state; }
-    // From the start of the copy until its last process has ended, through a pause and a stop, and through the check
-    // of the copies.
+    // From the start of the copy until its last process has ended, through a pause and a stop, and through the wait
+    // for the device and the check of the copies.
     bool isCopying() const
     {
         return m_state == State::Copying || m_state == State::Paused || m_state == State::Stopping ||
-               m_state == State::Checking;
+               m_state == State::WritingOut || m_state == State::Checking;
     }
     // A merge, an undo or a discard is under way.
     bool isBusy() const { return isCopying() || m_state == State::Undoing || m_state == State::Discarding; }
@@ -59,7 +61,8 @@ public:
     // The question's answers: the copy starts, once the scan has counted everything, or the run is Idle again.
     void start();
     void cancel();
-    // Asked during the copy, also a paused one; the run ends once the last process of the copy has.
+    // Asked during the copy, also a paused one; the run ends once the last process of the copy has. During the wait
+    // for the device, it stops waiting: the kernel goes on writing.
     void stop();
     // Freezes every process of the copy, and lets them go on again.
     void pause();
@@ -116,6 +119,8 @@ private:
     void followCopy(qint64 items, qint64 bytes);
     void copyEnded(const MergeOutcome &outcome);
     void afterCopy(const MergeOutcome &outcome);
+    void writtenOut(int error);
+    void checkOrSettle(const MergeOutcome &outcome);
     void keepingFinished(const MergeOutcome &outcome);
     void checkEnded(const CopyCheckResult &result);
     void settle(const MergeOutcome &outcome);
@@ -141,6 +146,7 @@ private:
     qint64 m_ranMs = 0;
     ProgressEstimate m_estimate;
     CopyProcesses m_processes;
+    WriteOut m_writeOut;
 
     bool m_checkCopies = false;
     // The copy's lines while it runs, when its copies are to be checked.

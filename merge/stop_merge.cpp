@@ -23,7 +23,7 @@ namespace {
 bool mayStop(const MergeRun *run)
 {
     return run->state() == MergeRun::State::Copying || run->state() == MergeRun::State::Paused ||
-           run->state() == MergeRun::State::Checking;
+           run->state() == MergeRun::State::WritingOut || run->state() == MergeRun::State::Checking;
 }
 
 } // namespace
@@ -32,11 +32,14 @@ void StopMerge::ask()
 {
     if (!mayStop(m_run))
         return;
-    const QString question =
-        m_run->state() == MergeRun::State::Checking
-            ? tr("Stop checking the copies? Everything copied stays as it is.")
-            : tr("Stop the merge? What has been copied stays; the file being copied is removed, or named if it "
-                 "replaced one.");
+    QString question =
+        tr("Stop the merge? What has been copied stays; the file being copied is removed, or named if it "
+           "replaced one.");
+    if (m_run->state() == MergeRun::State::Checking)
+        question = tr("Stop checking the copies? Everything copied stays as it is.");
+    else if (m_run->state() == MergeRun::State::WritingOut)
+        question = tr("Stop waiting for the device? The system goes on writing what is left; remove the device only "
+                      "once it has finished.");
     const bool stop = Global_Dialog(question, tr("Stop"), tr("Continue"), DialogDefault::Decline);
     // Does nothing when the copy ended while the question was open; Continue leaves a paused merge paused.
     if (stop)

@@ -41,6 +41,25 @@
     </message>
 </context>
 <context>
+    <name>DeviceWrites</name>
+    <message>
+        <source>Writing to the device: finishing ...</source>
+        <translation>Wird auf das Gerät geschrieben: gleich fertig ...</translation>
+    </message>
+    <message>
+        <source>Writing to the device: %1 left</source>
+        <translation>Wird auf das Gerät geschrieben: noch %1</translation>
+    </message>
+    <message>
+        <source>Stopped waiting for the device: the system goes on writing what is left. Remove the device only once it has finished.</source>
+        <translation>Warten auf das Gerät beendet: Das System schreibt den Rest weiter. Entfernen Sie das Gerät erst, wenn es damit fertig ist.</translation>
+    </message>
+    <message>
+        <source>The device reported an error while the merge was written to it (%1): some merged files may not be complete there.</source>
+        <translation>Das Gerät meldete beim Schreiben der zusammengeführten Daten einen Fehler (%1): Manche Dateien sind dort womöglich unvollständig.</translation>
+    </message>
+</context>
+<context>
     <name>ErrorListModel</name>
     <message numerus="yes">
         <source>... %n more line(s) could not be kept: the temporary folder is full or cannot be written.</source>
@@ -470,6 +489,10 @@
     <message>
         <source>Stop checking the copies? Everything copied stays as it is.</source>
         <translation>Die Prüfung der Kopien anhalten? Alles Kopierte bleibt, wie es ist.</translation>
+    </message>
+    <message>
+        <source>Stop waiting for the device? The system goes on writing what is left; remove the device only once it has finished.</source>
+        <translation>Nicht mehr auf das Gerät warten? Das System schreibt den Rest weiter; entfernen Sie das Gerät erst, wenn es damit fertig ist.</translation>
     </message>
 </context>
 <context>

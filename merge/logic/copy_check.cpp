@@ -224,20 +224,10 @@ bool isRegularFile(const QByteArray &path, qint64 &size)
     return true;
 }
 
-// Everything the merge wrote that still waits to be written out goes in one go: far quicker than file by file.
-void writeOutPending(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::syncfs(fd);
-    ::close(fd);
-}
-
 } // namespace
 
-CopyCheckResult checkCopies(const QString &listFile, const QByteArray &destination, const timespec &since,
-                            CheckProgress &progress, ErrorLog &errors, std::shared_ptr<CopyPairs> again)
+CopyCheckResult checkCopies(const QString &listFile, const timespec &since, CheckProgress &progress, ErrorLog &errors,
+                            std::shared_ptr<CopyPairs> again)
 {
     CopyCheckResult result;
     result.again = std::move(again);
@@ -263,7 +253,6 @@ CopyCheckResult checkCopies(const QString &listFile, const QByteArray &destinati
     // Bytes first: a reader that sees the count of files finds the bytes too.
     progress.bytesTotal = bytes;
     progress.filesTotal = result.files;
-    writeOutPending(destination);
 
     std::vector<char> buffer;
     if (!listed.rewind())

@@ -67,8 +67,8 @@ ComparedCopy compareCopy(const QByteArray &source, const QByteArray &destination
                          std::vector<char> &buffer, CheckProgress &progress);
 
 // Every regular file that cp named as copied in the list (a CopyList's file), compared with its source. Differing and
-// unreadable files and changed sources are written to errors and the first two added to again. destination is the
-// folder copied into, whose file system writes out what is pending first, all at once. Runs away from the
-// user-interface thread; progress.stop ends it early.
-CopyCheckResult checkCopies(const QString &listFile, const QByteArray &destination, const timespec &since,
-                            CheckProgress &progress, ErrorLog &errors, std::shared_ptr<CopyPairs> again);
+// unreadable files and changed sources are written to errors and the first two added to again. The merge has had its
+// file system write out what it wrote before, all at once. Runs away from the user-interface thread; progress.stop
+// ends it early.
+CopyCheckResult checkCopies(const QString &listFile, const timespec &since, CheckProgress &progress, ErrorLog &errors,
+                            std::shared_ptr<CopyPairs> again);

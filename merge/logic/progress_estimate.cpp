@@ -48,8 +48,12 @@ void ProgressEstimate::update(double seconds, qint64 itemsDone, qint64 bytesWrit
 void ProgressEstimate::estimate(double seconds)
 {
     ProgressFigures &f = m_figures;
-    const double work = double(f.bytesTotal) + double(f.itemsTotal) * kBytesPerItem;
-    const double done = double(f.bytesDone) + double(f.itemsDone) * kBytesPerItem;
+    double work = double(f.bytesTotal) + double(f.itemsTotal) * kBytesPerItem;
+    double done = double(f.bytesDone) + double(f.itemsDone) * kBytesPerItem;
+    if (m_countsDevice) {
+        work += double(f.bytesTotal);
+        done += double(qMin(m_onDevice, f.bytesDone));
+    }
     m_fraction = qMax(m_fraction, work > 0 ? qBound(0.0, done / work, 1.0) : 0.0);
     f.percent = int(std::floor(m_fraction * 100));
     // The average pace so far: steadier than the latest one, which jumps between small files and large ones.

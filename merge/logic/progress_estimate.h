@@ -25,6 +25,11 @@ public:
     void update(double seconds, qint64 itemsDone, qint64 bytesWritten);
     // The copy paused after running this many seconds: the pace it had says little about the pace after it.
     void pause(double seconds);
+    // Where the merge waits for its destination's device at its end, what the device holds counts as much as what cp
+    // wrote, so that 100 % means on the device. Set at the start of the copy.
+    void countDevice(bool counts) { m_countsDevice = counts; }
+    // The bytes cp wrote that the device holds, as far as it is known; read at the next update().
+    void setOnDevice(qint64 bytes) { m_onDevice = qMax(m_onDevice, bytes); }
     const ProgressFigures &figures() const { return m_figures; }
 
 private:
@@ -33,6 +38,8 @@ private:
     ProgressFigures m_figures;
     double m_fraction = 0;
     double m_pacedSince = 0;
+    bool m_countsDevice = false;
+    qint64 m_onDevice = 0;
 };
 
 // One line: items, percentage, bytes and time left, as far as they are known; or that the merge has started.
