@@ -38,3 +38,11 @@ struct MergeOutcome
         return succeeded() || (stopped && stopped->damaged.isEmpty() && stopped->notRemoved.isEmpty());
     }
 };
+
+inline MergeOutcome failedOutcome(const QString &failure)
+{
+    MergeOutcome outcome;
+    outcome.ending = MergeOutcome::Ending::Failed;
+    outcome.failure = failure;
+    return outcome;
+}

@@ -1,0 +1,198 @@
+#include "merge/merge_run.h"
+
+#include "merge/logic/check_report.h"
+#include "merge/logic/copy_list.h"
+#include "merge/logic/device_writes.h"
+
+#include <QFile>
+
+#include <climits>
+
+// What follows the copy: the record of what it made, the wait for the device, the check and Copy Again; and the undo
+// or the discard of the files a merge kept.
+
+namespace {
+
+QString leftSinceCheck(const QByteArray &path)
+{
+    return MergeRun::tr("Changed since the check, left as it is: %1").arg(QFile::decodeName(path));
+}
+
+} // namespace
+
+void MergeRun::keepingFinished(const MergeOutcome &outcome)
+{
+    if (m_state == State::Undoing || m_state == State::Discarding) {
+        m_outcome = outcome;
+        setState(State::Ended);
+        return;
+    }
+    // The discard that Start ran. Kept files it could not remove stay in their record, left for the next start to
+    // offer again; the merge does not start over them unsaid.
+    if (!outcome.succeeded()) {
+        m_keeping.release();
+        if (isCopying() && m_processes.group() <= 0) {
+            MergeOutcome refused = outcome;
+            refused.failure = tr("Merge not started: the files kept by the previous merge could not all be removed. "
+                                 "Varrel offers them again at its next start: click here for the list.");
+            if (!outcome.errors)
+                refused.failure = tr("Merge not started: %1").arg(outcome.failure);
+            settle(refused);
+        }
+        return;
+    }
+    if (m_state == State::Copying && m_processes.group() <= 0 && mayLaunch())
+        launchCopy();
+}
+
+bool MergeRun::mayCopyAgain() const
+{
+    return (m_state == State::Idle || m_state == State::Ended) && m_outcome.check && m_outcome.check->toCopyAgain() > 0;
+}
+
+void MergeRun::copyAgain()
+{
+    if (!mayCopyAgain())
+        return;
+    // A question cancelled since has named folders of its own.
+    m_destination = m_checkedDestination;
+    if (!m_lock.lock(m_destination)) {
+        settle(failedOutcome(tr("Another merge is writing into this folder. Nothing was copied.")));
+        return;
+    }
+    // Only copies that are still the ones the check found: what was saved there since is the user's.
+    QList<QByteArray> changed;
+    const std::shared_ptr<const CopyPairs> again = m_outcome.check->again->unchanged(&changed);
+    if (again->count() == 0) {
+        MergeOutcome none = failedOutcome(tr("Every faulty copy has changed since the check, so none was copied again: "
+                                             "click here for the list."));
+        auto errors = std::make_shared<ErrorLog>();
+        for (const QByteArray &path : std::as_const(changed))
+            errors->addLine(leftSinceCheck(path));
+        none.errors = errors;
+        settle(none);
+        return;
+    }
+    m_copyingAgain = again;
+    m_estimate = ProgressEstimate();
+    m_ranMs = 0;
+    m_copyClock.start();
+    setState(State::Copying);
+    recordCopies(true);
+    // Every file there is the merge's faulty copy: one that a stop cuts short is named, not removed.
+    m_shell.start(copyAgainCommand(again->fileName()), [](dev_t, ino_t) { return true; });
+    m_leftSinceCheck = changed.size();
+    for (const QByteArray &path : std::as_const(changed))
+        m_shell.errorLog()->addLine(leftSinceCheck(path));
+    followCopy(again->count(), again->bytes());
+}
+
+void MergeRun::copyEnded(const MergeOutcome &outcome)
+{
+    m_copyOutcome = outcome;
+    // The record notes what the copy made before anything else may change it: the check and Copy Again never move
+    // the copy's end.
+    if (m_keeping.exists() && !m_keeping.isWorking()) {
+        m_progressPoll.stop();
+        if (m_copyingAgain)
+            m_keeping.copiedAgain(m_copyingAgain->destinations());
+        else
+            m_keeping.copyEnded(outcome);
+        return;
+    }
+    afterCopy(outcome);
+}
+
+void MergeRun::afterCopy(const MergeOutcome &outcome)
+{
+    // What was written counts once it is on the device; a stop asked for the end, and waits for nothing more.
+    if (m_state == State::Stopping || outcome.ending == MergeOutcome::Ending::Stopped || !m_writeOut.hasDevice() ||
+        m_processes.group() <= 0) {
+        checkOrSettle(outcome);
+        return;
+    }
+    // A copy that succeeded wrote all it counted, also when it was quicker than a poll.
+    const qint64 wrote = outcome.succeeded() ? qMax<qint64>(0, figures().bytesTotal) : figures().bytesDone;
+    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), wrote);
+    m_processes = CopyProcesses();
+    m_copyOutcome = outcome;
+    m_writeOut.start(figures().bytesDone);
+    setState(State::WritingOut);
+    m_progressPoll.start();
+    pollProgress();
+}
+
+void MergeRun::writtenOut(int error)
+{
+    pollProgress();
+    checkOrSettle(writtenOutOutcome(std::exchange(m_copyOutcome, MergeOutcome()), error));
+}
+
+void MergeRun::checkOrSettle(const MergeOutcome &outcome)
+{
+    // A stop asked for the end; a copy that never started has nothing to check.
+    const bool check = m_copies && m_state != State::Stopping && outcome.ending != MergeOutcome::Ending::Stopped &&
+                       (outcome.succeeded() || m_copies->lineCount() > 0);
+    if (!check) {
+        settle(outcome);
+        return;
+    }
+    m_progressPoll.stop();
+    m_processes = CopyProcesses();
+    m_copyOutcome = outcome;
+    m_checkedDestination = m_destination;
+    if (m_beforeCheck)
+        m_beforeCheck();
+    m_estimate = ProgressEstimate();
+    // Before the state says so, so that a stop at once reaches this check.
+    m_checker.start(std::exchange(m_copies, nullptr), m_copyStart, m_shell.errorLog());
+    setState(State::Checking);
+    m_progressPoll.start();
+    emit progressChanged();
+}
+
+void MergeRun::checkEnded(const CopyCheckResult &result)
+{
+    pollProgress();
+    MergeOutcome outcome = m_copyOutcome;
+    m_copyOutcome = MergeOutcome();
+    outcome.check = result;
+    if (const qint64 left = std::exchange(m_leftSinceCheck, 0); left > 0) {
+        outcome.ending = MergeOutcome::Ending::Failed;
+        outcome.failure = tr("%n copy(ies) changed since the check and were left as they are: click here for the list.",
+                             nullptr, int(qMin<qint64>(left, INT_MAX)));
+    }
+    // After a failed copy that copied no file, the failure says all.
+    if (result.files > 0 || result.hasProblems() || outcome.failure.isEmpty()) {
+        const QString said = checkText(result);
+        if (!outcome.failure.isEmpty())
+            outcome.failure += QLatin1Char(' ') + said;
+        else if (result.hasProblems())
+            outcome.failure = said;
+    }
+    settle(outcome);
+}
+
+bool MergeRun::adoptRecord(const QString &path)
+{
+    if (isBusy() || m_state == State::Confirming || m_keeping.exists() || !m_keeping.adopt(path))
+        return false;
+    emit stateChanged(m_state);
+    return true;
+}
+
+void MergeRun::undo()
+{
+    if (isBusy() || m_state == State::Confirming || !m_keeping.exists() || m_keeping.isWorking())
+        return;
+    setState(State::Undoing);
+    m_keeping.undo();
+}
+
+void MergeRun::discardKept()
+{
+    if (isBusy() || m_state == State::Confirming || !m_keeping.exists() || m_keeping.isWorking())
+        return;
+    setState(State::Discarding);
+    m_keeping.discard();
+}
