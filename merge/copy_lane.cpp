@@ -2,6 +2,7 @@
 
 #include "merge/logic/output_lines.h"
 
+#include <cerrno>
 #include <csignal>
 #include <utility>
 
@@ -15,6 +16,8 @@ bool writeAll(int fd, const QByteArray &bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             return false;
         done += n;
