@@ -9,6 +9,8 @@ shots=$3
 fakes=$(cd "$(dirname "$0")/../support" && pwd)
 mkdir -p "$shots"
 . "$(dirname "$0")/../support/x_session.sh"
+# Made by x_session.sh; named here so that a checker reading this file alone knows it.
+work=${work:?x_session.sh makes the scratch folder}
 
 # A tree of our own, so the marker can come and go without touching the build; the translations lie beside the
 # pictures, as in the build.
