@@ -113,7 +113,6 @@ bool KeptRecord::create(const QByteArray &source, const QByteArray &destination,
         return false;
     }
     m_path = QFile::decodeName(path);
-    m_source = source;
     m_merge = KeptMerge{destination, *folder, entries, {}, false};
     return true;
 }
@@ -155,7 +154,6 @@ bool KeptRecord::adopt(const QString &path)
     merge.endedNormally = ended;
     m_fd = fd;
     m_path = path;
-    m_source = source;
     m_merge = merge;
     return true;
 }
@@ -215,6 +213,5 @@ void KeptRecord::close()
         ::close(m_fd);
     m_fd = -1;
     m_path.clear();
-    m_source.clear();
     m_merge = KeptMerge();
 }

@@ -51,6 +51,5 @@ private:
 
     int m_fd = -1;
     QString m_path;
-    QByteArray m_source;
     KeptMerge m_merge;
 };
