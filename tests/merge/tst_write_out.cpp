@@ -4,6 +4,7 @@
 #include "support/raw_files.h"
 #include "support/slow_device.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -222,6 +223,12 @@ void TestWriteOut::quitDuringTheWait()
     QVERIFY(bar && bar->isVisible());
     QVERIFY(bar->accessibleDescription().startsWith(QLatin1String("Writing to the device")));
     QVERIFY(window->windowTitle().startsWith(QLatin1String("Writing to the device")));
+    // The manual's picture of the phase, where the build asks for one, once the time left is known.
+    if (const QString shots = qEnvironmentVariable("VARREL_SCREENSHOTS"); waits && !shots.isEmpty()) {
+        QTRY_VERIFY(window->windowTitle().contains(QLatin1String(" s left")));
+        QVERIFY(QDir().mkpath(shots));
+        QVERIFY(window->grab().save(shots + QStringLiteral("/main-window-writing-out.png")));
+    }
     {
         const ModalAnswer quit(answer);
         QVERIFY(!window->close());
