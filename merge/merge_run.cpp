@@ -78,6 +78,7 @@ void MergeRun::start()
     // Every merge starts from nothing: the figures of the one before are gone before anything reads them.
     m_estimate = ProgressEstimate();
     m_ranMs = 0;
+    m_launched = false;
     m_copyClock.start();
     // The files the merge before kept go now, as the question said; cp waits for that.
     if (m_keeping.exists() && !m_keeping.isWorking())
@@ -133,7 +134,7 @@ void MergeRun::followCopy(qint64 items, qint64 bytes)
     // A shell that cannot start has ended the run already.
     if (m_state != State::Copying)
         return;
-    m_processes = CopyProcesses(m_shell.processGroup());
+    m_launched = true;
     m_estimate.setTotals(items, bytes);
     m_estimate.countDevice(m_writeOut.begin(m_destination));
     // Nothing is copied yet: the figures start at zero without a look into /proc.
@@ -165,7 +166,7 @@ void MergeRun::stop()
     if (!m_copyClock.isValid())
         m_copyClock.start();
     // Nothing was started yet: the stop is over at once.
-    if (m_processes.group() <= 0) {
+    if (cpWaits()) {
         MergeOutcome stopped;
         stopped.ending = MergeOutcome::Ending::Stopped;
         stopped.stopped = StopOutcome();
@@ -176,13 +177,13 @@ void MergeRun::stop()
     // A frozen copy writes nothing, and its /proc is read once, away from the user-interface thread.
     m_progressPoll.stop();
     setState(State::Stopping);
-    m_shell.stop(m_processes.bytesOfEnded());
+    m_shell.stop();
 }
 
 void MergeRun::pause()
 {
     // Before cp has started there is nothing to freeze: the pause holds back its start.
-    if (m_state != State::Copying || (m_processes.group() > 0 && !m_processes.freeze()))
+    if (m_state != State::Copying || (!cpWaits() && !m_shell.pause()))
         return;
     // The paused figures say how far the copy got, also when it was quicker than a poll.
     pollProgress();
@@ -198,9 +199,10 @@ void MergeRun::resume()
     if (m_state != State::Paused)
         return;
     m_copyClock.start();
+    const bool waits = cpWaits();
     setState(State::Copying);
-    if (m_processes.group() > 0) {
-        m_processes.resume();
+    if (!waits) {
+        m_shell.resume();
         m_progressPoll.start();
     } else if (mayLaunch()) {
         launchCopy();
@@ -210,14 +212,14 @@ void MergeRun::resume()
 void MergeRun::settle(const MergeOutcome &outcome)
 {
     // The figures say where the copy ended, also when it was quicker than a poll.
-    if (isCopying() && m_processes.group() > 0)
+    if (isCopying() && m_launched)
         m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), 0);
     m_copyingAgain.reset();
     m_leftSinceCheck = 0;
     m_progressPoll.stop();
     m_preview.abandon();
     m_lock.unlock();
-    m_processes = CopyProcesses();
+    m_launched = false;
     m_ranMs = isCopying() ? copyMilliseconds() : 0;
     m_copyClock.invalidate();
     m_outcome = outcome;
@@ -227,7 +229,7 @@ void MergeRun::settle(const MergeOutcome &outcome)
 void MergeRun::takeScan()
 {
     emit scanFinished();
-    if (m_state == State::Copying && m_processes.group() <= 0 && mayLaunch())
+    if (m_state == State::Copying && cpWaits() && mayLaunch())
         launchCopy();
 }
 
@@ -252,9 +254,8 @@ void MergeRun::pollProgress()
         return;
     m_keeping.renew();
     // cp's own lines pass through its write count as well; what is written into files is the rest.
-    const qint64 written = m_processes.bytesWritten() - m_shell.outputBytes();
     m_estimate.setOnDevice(m_writeOut.onDevice(figures().bytesDone));
-    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), qMax<qint64>(0, written));
+    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), m_shell.bytesWritten());
     emit progressChanged();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "merge/copy_checker.h"
-#include "merge/logic/copy_processes.h"
 #include "merge/logic/existing_files.h"
 #include "merge/logic/folder_lock.h"
 #include "merge/logic/merge_outcome.h"
@@ -127,6 +126,9 @@ private:
     void takeScan();
     void pollProgress();
     bool mayLaunch() const;
+    // Copying, or paused, while cp has not been started yet: it waits for the count or for the discard of the files
+    // the merge before kept.
+    bool cpWaits() const { return (m_state == State::Copying || m_state == State::Paused) && !m_launched; }
 
     State m_state = State::Idle;
     QByteArray m_source;
@@ -145,7 +147,9 @@ private:
     QElapsedTimer m_copyClock;
     qint64 m_ranMs = 0;
     ProgressEstimate m_estimate;
-    CopyProcesses m_processes;
+    // cp has been started and the copy's processes are what the progress, a pause and a stop work on: until the copy
+    // has ended and the wait for the device or the check begins.
+    bool m_launched = false;
     WriteOut m_writeOut;
 
     bool m_checkCopies = false;

@@ -31,7 +31,7 @@ void MergeRun::keepingFinished(const MergeOutcome &outcome)
     // offer again; the merge does not start over them unsaid.
     if (!outcome.succeeded()) {
         m_keeping.release();
-        if (isCopying() && m_processes.group() <= 0) {
+        if (cpWaits()) {
             MergeOutcome refused = outcome;
             refused.failure = tr("Merge not started: the files kept by the previous merge could not all be removed. "
                                  "Varrel offers them again at its next start: click here for the list.");
@@ -41,7 +41,7 @@ void MergeRun::keepingFinished(const MergeOutcome &outcome)
         }
         return;
     }
-    if (m_state == State::Copying && m_processes.group() <= 0 && mayLaunch())
+    if (m_state == State::Copying && cpWaits() && mayLaunch())
         launchCopy();
 }
 
@@ -107,14 +107,14 @@ void MergeRun::afterCopy(const MergeOutcome &outcome)
 {
     // What was written counts once it is on the device; a stop asked for the end, and waits for nothing more.
     if (m_state == State::Stopping || outcome.ending == MergeOutcome::Ending::Stopped || !m_writeOut.hasDevice() ||
-        m_processes.group() <= 0) {
+        !m_launched) {
         checkOrSettle(outcome);
         return;
     }
     // A copy that succeeded wrote all it counted, also when it was quicker than a poll.
     const qint64 wrote = outcome.succeeded() ? qMax<qint64>(0, figures().bytesTotal) : figures().bytesDone;
     m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), wrote);
-    m_processes = CopyProcesses();
+    m_launched = false;
     m_copyOutcome = outcome;
     m_writeOut.start(figures().bytesDone);
     setState(State::WritingOut);
@@ -138,7 +138,7 @@ void MergeRun::checkOrSettle(const MergeOutcome &outcome)
         return;
     }
     m_progressPoll.stop();
-    m_processes = CopyProcesses();
+    m_launched = false;
     m_copyOutcome = outcome;
     m_checkedDestination = m_destination;
     if (m_beforeCheck)

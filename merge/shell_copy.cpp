@@ -13,11 +13,6 @@
 
 namespace {
 
-QString withErrorLine(const QString &text, const QString &lastErrorLine)
-{
-    return lastErrorLine.isEmpty() ? text : text + QStringLiteral(" ") + lastErrorLine;
-}
-
 // cp names the entry it is about to replace before the copy that replaces it; only the copies are items.
 bool namesAnItem(const QString &line)
 {
@@ -40,7 +35,7 @@ ShellCopy::~ShellCopy()
     for (const auto &lane : m_lanes)
         lane->disconnect(this);
     if (m_running)
-        CopyProcesses(m_group).end();
+        m_processes.end();
 }
 
 void ShellCopy::setShell(const QString &shell)
@@ -98,7 +93,7 @@ bool ShellCopy::begin(ExistedBefore existedBefore, bool keptAside)
     m_outputBytes = 0;
     m_stopping = false;
     m_shellEnded = false;
-    m_group = 0;
+    m_processes = CopyProcesses();
     m_running = true;
     m_existedBefore = std::move(existedBefore);
     m_keepReplaced = keptAside;
@@ -125,27 +120,44 @@ CopyLane *ShellCopy::startLane(const CopyCommand &command, const std::optional<Q
             });
     connect(lane, &CopyLane::ended, this, [this, lane] { finish(lane); });
     connect(lane, &CopyLane::failedToStart, this, [this, lane] { failToStart(lane->errorString()); });
-    lane->start(command, m_group, input);
-    if (m_group == 0 && lane->processId() > 0)
-        m_group = lane->processId();
+    lane->start(command, m_processes.group(), input);
+    if (m_processes.group() == 0 && lane->processId() > 0)
+        m_processes = CopyProcesses(lane->processId());
     return m_running ? lane : nullptr;
 }
 
-void ShellCopy::stop(qint64 endedBytes)
+qint64 ShellCopy::bytesWritten()
 {
-    if (!m_running || m_stopping || m_group <= 0)
+    return m_processes.group() > 0 ? qMax<qint64>(0, m_processes.bytesWritten() - m_outputBytes) : 0;
+}
+
+bool ShellCopy::pause()
+{
+    return m_running && m_processes.group() > 0 && m_processes.freeze();
+}
+
+void ShellCopy::resume()
+{
+    if (m_running && m_processes.group() > 0)
+        m_processes.resume();
+}
+
+void ShellCopy::stop()
+{
+    if (!m_running || m_stopping || m_processes.group() <= 0)
         return;
     m_stopping = true;
-    m_endedBytes = endedBytes;
+    m_endedBytes = m_processes.bytesOfEnded();
     // Replaces a wait for the end that may be under way: the stop waits for it as well.
-    m_groupEnd.setFuture(QtConcurrent::run([group = m_group, existedBefore = m_existedBefore, kept = m_keepReplaced] {
-        StopWork work{stopCopy(group), {}};
-        QList<UnfinishedFile> files;
-        for (const FileBeingWritten &file : std::as_const(work.frozen.files))
-            files << UnfinishedFile{file.path, file.device, file.inode, file.size};
-        work.settled = settleUnfinished(files, existedBefore, kept);
-        return work;
-    }));
+    m_groupEnd.setFuture(
+        QtConcurrent::run([group = m_processes.group(), existedBefore = m_existedBefore, kept = m_keepReplaced] {
+            StopWork work{stopCopy(group), {}};
+            QList<UnfinishedFile> files;
+            for (const FileBeingWritten &file : std::as_const(work.frozen.files))
+                files << UnfinishedFile{file.path, file.device, file.inode, file.size};
+            work.settled = settleUnfinished(files, existedBefore, kept);
+            return work;
+        }));
 }
 
 void ShellCopy::takeLines(QProcess::ProcessChannel channel, const QStringList &lines)
@@ -170,7 +182,7 @@ void ShellCopy::finish(const CopyLane *ended)
 {
     // A shell killed from outside leaves its children copying with nobody to read them: the whole copy ends.
     if (ended->exitStatus() == QProcess::CrashExit && !m_stopping)
-        CopyProcesses(m_group).end();
+        m_processes.end();
     if (!m_running || !std::all_of(m_lanes.cbegin(), m_lanes.cend(), [](const auto &lane) { return lane->hasEnded(); }))
         return;
     // The first shell that failed speaks for the copy: a failure anywhere is the copy's.
@@ -191,11 +203,11 @@ void ShellCopy::finish(const CopyLane *ended)
     }
     // The shell may end before a cp deep in a long system call; the copy has ended only when its last process has.
     // Mostly none is left, which one system call tells.
-    if (::kill(-m_group, 0) != 0) {
+    if (::kill(-m_processes.group(), 0) != 0) {
         conclude();
         return;
     }
-    m_groupEnd.setFuture(QtConcurrent::run([group = m_group] {
+    m_groupEnd.setFuture(QtConcurrent::run([group = m_processes.group()] {
         awaitCopyEnd(group);
         return StopWork();
     }));
@@ -254,33 +266,11 @@ void ShellCopy::failToStart(const QString &error)
         return;
     m_running = false;
     // Shares already started end with the one that could not.
-    if (m_group > 0)
-        CopyProcesses(m_group).end();
+    if (m_processes.group() > 0)
+        m_processes.end();
     MergeOutcome outcome;
     outcome.ending = MergeOutcome::Ending::Failed;
     outcome.errors = m_errors;
     outcome.failure = tr("Merge failed: the copy could not be started (%1).").arg(error);
     emit completed(outcome);
-}
-
-QString failureText(int exitCode, QProcess::ExitStatus status, const QString &lastErrorLine)
-{
-    if (status == QProcess::CrashExit)
-        return withErrorLine(ShellCopy::tr("Merge failed: the copy was stopped before it finished."), lastErrorLine);
-    switch (exitCode) {
-    case SourceNotFolder:
-        return ShellCopy::tr("Merge failed: the source folder no longer exists.");
-    case DestinationNotFolder:
-        return ShellCopy::tr("Merge failed: the destination is no longer a folder. Nothing was copied.");
-    case SameFolder:
-        return ShellCopy::tr("Merge refused: source and destination are the same folder. Nothing was copied.");
-    case DestinationInsideSource:
-        return ShellCopy::tr("Merge refused: the destination lies inside the source folder. Nothing was copied.");
-    case NothingToCopy:
-        return ShellCopy::tr("Nothing to copy: the source folder is empty (names beginning with a dot are skipped).");
-    default:
-        if (lastErrorLine.isEmpty())
-            return ShellCopy::tr("Merge failed: the copy ended with status %1.").arg(exitCode);
-        return ShellCopy::tr("Merge failed: %1").arg(lastErrorLine);
-    }
 }

@@ -49,16 +49,21 @@ public:
     // The shells of the latest copy: one, or one for each share.
     int processCount() const { return int(m_lanes.size()); }
     // The copy's process group, 0 before it started.
-    pid_t processGroup() const { return m_group; }
+    pid_t processGroup() const { return m_processes.group(); }
+    // What the copy's processes have written into files so far: the kernel's count, less cp's lines, which came back
+    // through our pipes.
+    qint64 bytesWritten();
+    // Freezes every process of the copy, and lets them go on again; false when there was nothing to freeze.
+    bool pause();
+    void resume();
     // Lines on standard output that name an item copied, and bytes on both channels, since the copy started.
     qint64 outputLines() const { return m_outputLines; }
     qint64 outputBytes() const { return m_outputBytes; }
 
     // Ends every process of the copy. The file cp was writing is removed when the copy made it, and named as damaged
     // when cp had already cut short a file that was there before; nothing else is touched. A copy that fails leaves
-    // the file it failed on the same way. completed() follows once the last process has ended. endedBytes is what
-    // processes of the copy that have ended already wrote, which the stop can no longer see.
-    void stop(qint64 endedBytes = 0);
+    // the file it failed on the same way. completed() follows once the last process has ended.
+    void stop();
 
 signals:
     // Whole lines of output or errors as they arrive: a line that a read cut short comes with the next read.
@@ -84,7 +89,7 @@ private:
 
     bool m_running = false;
     bool m_shellEnded = false;
-    pid_t m_group = 0;
+    CopyProcesses m_processes;
     ExistedBefore m_existedBefore;
     bool m_keepReplaced = false;
     // The copy's folders, empty for a script of cp's other than the merge's; when it began, by the clock that file
@@ -104,6 +109,7 @@ private:
     // The wait for the group's end, with a stop's work.
     QFutureWatcher<StopWork> m_groupEnd;
     bool m_stopping = false;
+    // What processes of the copy that had ended before a stop wrote, which the stop can no longer see.
     qint64 m_endedBytes = 0;
 };
 
