@@ -105,6 +105,8 @@ void MergeRun::launchCopy()
                               .arg(KeptRecord::stateFolder())));
         return;
     }
+    if (m_keepReplaced)
+        emit keptFilesChanged();
     // cp would hang on a pipe it opens for writing: one still there, or put there since the count, stops the merge.
     if (const QList<QByteArray> left = removeSpecialFiles(m_destination, counted.specialsToRemove); !left.isEmpty()) {
         settle(
@@ -183,7 +185,7 @@ void MergeRun::stop()
 void MergeRun::pause()
 {
     // Before cp has started there is nothing to freeze: the pause holds back its start.
-    if (m_state != State::Copying || (!cpWaits() && !m_shell.pause()))
+    if (!mayPause() || (!cpWaits() && !m_shell.pause()))
         return;
     // The paused figures say how far the copy got, also when it was quicker than a poll.
     pollProgress();
@@ -196,7 +198,7 @@ void MergeRun::pause()
 
 void MergeRun::resume()
 {
-    if (m_state != State::Paused)
+    if (!mayResume())
         return;
     m_copyClock.start();
     const bool waits = cpWaits();

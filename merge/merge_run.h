@@ -67,6 +67,19 @@ public:
     void pause();
     void resume();
 
+    // What the menu may offer now.
+    bool mayPause() const { return m_state == State::Copying; }
+    bool mayResume() const { return m_state == State::Paused; }
+    bool mayStop() const
+    {
+        return m_state == State::Copying || m_state == State::Paused || m_state == State::WritingOut ||
+               m_state == State::Checking;
+    }
+    bool mayUndo() const
+    {
+        return (m_state == State::Idle || m_state == State::Ended) && m_keeping.exists() && !m_keeping.isWorking();
+    }
+
     // Files kept by the latest merge that kept them, until it is undone, they are discarded, the next merge starts,
     // or the run ends.
     bool hasKeptFiles() const { return m_keeping.exists(); }
@@ -76,6 +89,7 @@ public:
     // discarded.
     bool adoptRecord(const QString &path);
     // Puts the destination back as it was before the merge that kept files; the run then ends with what it did.
+    // Both only when mayUndo().
     void undo();
     void discardKept();
     // Whether merges started from now on compare their copies with their sources once the copy has ended, unless it
@@ -83,7 +97,11 @@ public:
     void setCheckCopies(bool check) { m_checkCopies = check; }
     // Copy Again: the files whose copies the latest check found different or unreadable, copied once more and
     // checked again. Only after such a check, while no merge runs.
-    bool mayCopyAgain() const;
+    bool mayCopyAgain() const
+    {
+        return (m_state == State::Idle || m_state == State::Ended) && m_outcome.check &&
+               m_outcome.check->toCopyAgain() > 0;
+    }
     void copyAgain();
 
     // The confirmation's paragraph on what the merge will do: counting at first, then the summary.
@@ -105,6 +123,9 @@ public:
 
 signals:
     void stateChanged(MergeRun::State state);
+    // Kept files have appeared (a merge that keeps them started, or the record of an abnormal end was taken over) or
+    // gone (undone or discarded).
+    void keptFilesChanged();
     void progressChanged();
     // cp's whole lines as they arrive.
     void outputArrived(const QStringList &lines);

@@ -24,6 +24,7 @@ void MergeRun::keepingFinished(const MergeOutcome &outcome)
 {
     if (m_state == State::Undoing || m_state == State::Discarding) {
         m_outcome = outcome;
+        emit keptFilesChanged();
         setState(State::Ended);
         return;
     }
@@ -43,11 +44,6 @@ void MergeRun::keepingFinished(const MergeOutcome &outcome)
     }
     if (m_state == State::Copying && cpWaits() && mayLaunch())
         launchCopy();
-}
-
-bool MergeRun::mayCopyAgain() const
-{
-    return (m_state == State::Idle || m_state == State::Ended) && m_outcome.check && m_outcome.check->toCopyAgain() > 0;
 }
 
 void MergeRun::copyAgain()
@@ -177,13 +173,13 @@ bool MergeRun::adoptRecord(const QString &path)
 {
     if (isBusy() || m_state == State::Confirming || m_keeping.exists() || !m_keeping.adopt(path))
         return false;
-    emit stateChanged(m_state);
+    emit keptFilesChanged();
     return true;
 }
 
 void MergeRun::undo()
 {
-    if (isBusy() || m_state == State::Confirming || !m_keeping.exists() || m_keeping.isWorking())
+    if (!mayUndo())
         return;
     setState(State::Undoing);
     m_keeping.undo();
@@ -191,7 +187,7 @@ void MergeRun::undo()
 
 void MergeRun::discardKept()
 {
-    if (isBusy() || m_state == State::Confirming || !m_keeping.exists() || m_keeping.isWorking())
+    if (!mayUndo())
         return;
     setState(State::Discarding);
     m_keeping.discard();

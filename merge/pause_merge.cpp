@@ -20,7 +20,7 @@ PauseMerge::PauseMerge(QWidget *window, MergeRun *run) : QObject(window), m_run(
 
 void PauseMerge::toggle()
 {
-    if (m_run->state() == MergeRun::State::Paused)
+    if (m_run->mayResume())
         m_run->resume();
     else
         m_run->pause();
@@ -31,7 +31,6 @@ void PauseMerge::offer()
     const MergeMenu *items = MergeMenu::of(Menu::instance());
     if (!items)
         return;
-    const bool paused = m_run->state() == MergeRun::State::Paused;
-    items->pauseItem()->setEnabled(paused || m_run->state() == MergeRun::State::Copying);
-    items->pauseItem()->setText(MergeMenu::pauseItemText(paused));
+    items->pauseItem()->setEnabled(m_run->mayPause() || m_run->mayResume());
+    items->pauseItem()->setText(MergeMenu::pauseItemText(m_run->mayResume()));
 }

@@ -18,19 +18,9 @@ StopMerge::StopMerge(QWidget *window, MergeRun *run)
     offer();
 }
 
-namespace {
-
-bool mayStop(const MergeRun *run)
-{
-    return run->state() == MergeRun::State::Copying || run->state() == MergeRun::State::Paused ||
-           run->state() == MergeRun::State::WritingOut || run->state() == MergeRun::State::Checking;
-}
-
-} // namespace
-
 void StopMerge::ask()
 {
-    if (!mayStop(m_run))
+    if (!m_run->mayStop())
         return;
     QString question =
         tr("Stop the merge? What has been copied stays; the file being copied is removed, or named if it "
@@ -49,7 +39,7 @@ void StopMerge::ask()
 void StopMerge::offer()
 {
     // Escape means nothing in the main window otherwise, and stays free for it.
-    const bool copying = mayStop(m_run);
+    const bool copying = m_run->mayStop();
     m_escape->setEnabled(copying);
     if (const MergeMenu *items = MergeMenu::of(Menu::instance()))
         items->stopItem()->setEnabled(copying);

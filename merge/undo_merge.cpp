@@ -22,6 +22,7 @@ UndoMerge::UndoMerge(QWidget *window, MergeRun *run) : QObject(window), m_run(ru
         window->addAction(items->undoItem());
     }
     connect(run, &MergeRun::stateChanged, this, &UndoMerge::offer);
+    connect(run, &MergeRun::keptFilesChanged, this, &UndoMerge::offer);
     offer();
 }
 
@@ -72,7 +73,6 @@ void UndoMerge::offer()
     const MergeMenu *items = MergeMenu::of(Menu::instance());
     if (!items)
         return;
-    const bool idle = m_run->state() == MergeRun::State::Idle || m_run->state() == MergeRun::State::Ended;
-    items->undoItem()->setEnabled(idle && m_run->hasKeptFiles());
-    items->discardItem()->setEnabled(idle && m_run->hasKeptFiles());
+    items->undoItem()->setEnabled(m_run->mayUndo());
+    items->discardItem()->setEnabled(m_run->mayUndo());
 }

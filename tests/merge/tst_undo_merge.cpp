@@ -431,11 +431,18 @@ void TestUndoMerge::abnormalEndIsOfferedAtNextStart()
     QCOMPARE(readFile(into + "/sub/c"), QByteArray("sub/c"));
     QCOMPARE(KeptRecord::abandoned().size(), 1);
 
-    const ModalAnswer undoIt(QStringLiteral("PushButton3_1"));
-    fixture.expectAnotherEnd();
-    fixture.window()->offerAbandonedMerge();
-    QVERIFY(undoIt.answered());
-    QVERIFY(fixture.waitForEnd());
+    // Cancel leaves the choice for later: the menu offers both, told without a change of state.
+    QVERIFY(!fixture.items()->undoItem()->isEnabled());
+    QSignalSpy told(fixture.run(), &MergeRun::keptFilesChanged);
+    {
+        const ModalAnswer later(QStringLiteral("PushButton3_2"));
+        fixture.window()->offerAbandonedMerge();
+        QVERIFY(later.answered());
+    }
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(fixture.run()->state(), MergeRun::State::Idle);
+    QVERIFY(fixture.items()->discardItem()->isEnabled());
+    QVERIFY(undo(fixture));
     QVERIFY2(fixture.succeeded(), qPrintable(errorLines(fixture.run()->outcome()).join(QLatin1Char('\n'))));
     QVERIFY2(treeSnapshot(into) == before, differences(before, treeSnapshot(into)).constData());
     QVERIFY(KeptRecord::abandoned().isEmpty());
