@@ -1,5 +1,6 @@
 #include "merge/copy_checker.h"
 
+#include "merge/logic/check_report.h"
 #include "merge/logic/copy_list.h"
 #include "merge/logic/error_log.h"
 
@@ -29,7 +30,14 @@ void CopyChecker::start(std::shared_ptr<CopyList> copies, const timespec &since,
     m_watcher.setFuture(QtConcurrent::run([copies, since, errors, again, kept, progress = m_progress] {
         CopyCheckResult result;
         if (copies->lineCount() > 0)
-            result = checkCopies(copies->fileName(), since, *progress, *errors, again);
+            result = checkCopies(
+                copies->fileName(), since, *progress,
+                [&errors](const ComparedCopy &compared, const QByteArray &source, const QByteArray &destination) {
+                    if (const QString line = problemLine(compared.verdict, source, destination, compared.reason);
+                        !line.isEmpty())
+                        errors->addLine(line);
+                },
+                again);
         else
             result.again = again;
         result.listLost = result.listLost || !kept;

@@ -1,10 +1,7 @@
 #include "merge/logic/copy_check.h"
 
-#include "merge/logic/check_report.h"
-
 #include "merge/logic/copy_list.h"
 #include "merge/logic/cp_lines.h"
-#include "merge/logic/error_log.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -226,8 +223,8 @@ bool isRegularFile(const QByteArray &path, qint64 &size)
 
 } // namespace
 
-CopyCheckResult checkCopies(const QString &listFile, const timespec &since, CheckProgress &progress, ErrorLog &errors,
-                            std::shared_ptr<CopyPairs> again)
+CopyCheckResult checkCopies(const QString &listFile, const timespec &since, CheckProgress &progress,
+                            const CheckedCopy &noted, std::shared_ptr<CopyPairs> again)
 {
     CopyCheckResult result;
     result.again = std::move(again);
@@ -277,9 +274,8 @@ CopyCheckResult checkCopies(const QString &listFile, const timespec &since, Chec
             ++result.unreadable;
             break;
         }
-        if (const QString line = problemLine(compared.verdict, copy.source, copy.destination, compared.reason);
-            !line.isEmpty())
-            errors.addLine(line);
+        if (compared.verdict != CopyVerdict::Same)
+            noted(compared, copy.source, copy.destination);
         if (compared.verdict != CopyVerdict::Same && compared.verdict != CopyVerdict::Changed && result.again)
             result.again->add(copy.source, copy.destination, compared.size);
         ++result.compared;

@@ -5,11 +5,11 @@
 
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CopyPairs;
-class ErrorLog;
 
 // How far a check of the copies is, written by the check and read by whoever shows it, from any thread. The totals
 // stay -1 until the list of copies has been counted.
@@ -66,9 +66,13 @@ struct ComparedCopy
 ComparedCopy compareCopy(const QByteArray &source, const QByteArray &destination, const timespec &since,
                          std::vector<char> &buffer, CheckProgress &progress);
 
-// Every regular file that cp named as copied in the list (a CopyList's file), compared with its source. Differing and
-// unreadable files and changed sources are written to errors and the first two added to again. The merge has had its
+// A copy the check found other than the same as its source, with the comparison's verdict.
+using CheckedCopy =
+    std::function<void(const ComparedCopy &compared, const QByteArray &source, const QByteArray &destination)>;
+
+// Every regular file that cp named as copied in the list (a CopyList's file), compared with its source. Every copy
+// that is not the same goes to noted, and differing and unreadable ones are added to again. The merge has had its
 // file system write out what it wrote before, all at once. Runs away from the user-interface thread; progress.stop
 // ends it early.
-CopyCheckResult checkCopies(const QString &listFile, const timespec &since, CheckProgress &progress, ErrorLog &errors,
-                            std::shared_ptr<CopyPairs> again);
+CopyCheckResult checkCopies(const QString &listFile, const timespec &since, CheckProgress &progress,
+                            const CheckedCopy &noted, std::shared_ptr<CopyPairs> again);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/logic/kept_files.h"
+#include "merge/logic/kept_merge.h"
 
 #include <QByteArray>
 #include <QString>

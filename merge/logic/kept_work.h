@@ -1,8 +1,8 @@
 #pragma once
 
 #include "merge/logic/kept_entries.h"
-#include "merge/logic/kept_files.h"
 #include "merge/logic/kept_finder.h"
+#include "merge/logic/kept_merge.h"
 
 #include <QCoreApplication>
 #include <QHash>

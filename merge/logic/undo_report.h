@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/logic/kept_files.h"
+#include "merge/logic/kept_merge.h"
 #include "merge/logic/merge_outcome.h"
 
 // What an undo or a discard of kept files did, as the run's outcome: a status line when all went well, the reason
