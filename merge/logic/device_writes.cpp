@@ -24,7 +24,7 @@ constexpr qint64 kSectorBytes = 512;
 // The stat file's fields: reads, merged reads, sectors read, read time, writes, merged writes, sectors written, ...
 constexpr int kSectorsWrittenField = 6;
 
-QByteArray readAll(const QString &path)
+QByteArray fileText(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? file.read(1 << 16) : QByteArray();
@@ -56,7 +56,7 @@ qint64 deviceBytesWritten(dev_t device)
         return -1;
     // A partition and a device-mapper device count their own writes, which are the file system's.
     return writtenBytesInStat(
-        readAll(QStringLiteral("/sys/dev/block/%1:%2/stat").arg(major(device)).arg(minor(device))));
+        fileText(QStringLiteral("/sys/dev/block/%1:%2/stat").arg(major(device)).arg(minor(device))));
 }
 
 qint64 pendingBytesInMeminfo(const QByteArray &meminfo)
@@ -79,7 +79,7 @@ qint64 pendingBytesInMeminfo(const QByteArray &meminfo)
 
 qint64 pendingWriteBytes()
 {
-    return pendingBytesInMeminfo(readAll(QStringLiteral("/proc/meminfo")));
+    return pendingBytesInMeminfo(fileText(QStringLiteral("/proc/meminfo")));
 }
 
 qint64 bytesNotOnDevice(qint64 mergeWrote, qint64 deviceWroteSince, qint64 kernelPending)

@@ -6,11 +6,6 @@
 
 namespace {
 
-QByteArray number(qint64 value)
-{
-    return QByteArray::number(value);
-}
-
 bool parsedNumber(QByteArrayView field, qint64 *value)
 {
     bool ok = false;
@@ -122,14 +117,14 @@ QByteArray KeptEntry::line() const
         field(QByteArray::number(identity, 16));
     if (kind == Kind::Folder) {
         for (const timespec &time : times) {
-            field(number(qint64(time.tv_sec)));
-            field(number(qint64(time.tv_nsec)));
+            field(QByteArray::number(qint64(time.tv_sec)));
+            field(QByteArray::number(qint64(time.tv_nsec)));
         }
     }
     if (kind == Kind::Made) {
-        field(number(qint64(changed.tv_sec)));
-        field(number(qint64(changed.tv_nsec)));
-        field(number(size));
+        field(QByteArray::number(qint64(changed.tv_sec)));
+        field(QByteArray::number(qint64(changed.tv_nsec)));
+        field(QByteArray::number(size));
     }
     field(encodedPath);
     if (kind == Kind::Kept)

@@ -30,7 +30,7 @@ int openLocked(const QString &path, int flags)
     return fd;
 }
 
-QByteArray field(const QByteArray &line, const char *name)
+QByteArray headerField(const QByteArray &line, const char *name)
 {
     return line.mid(qsizetype(qstrlen(name)) + 1);
 }
@@ -44,15 +44,15 @@ bool isAbsolute(const QByteArray &path)
 bool readHeader(const QByteArray &line, QByteArray *source, KeptMerge *merge, bool *ended)
 {
     if (line.startsWith("source ")) {
-        *source = QByteArray::fromPercentEncoding(field(line, "source"));
+        *source = QByteArray::fromPercentEncoding(headerField(line, "source"));
         return isAbsolute(*source);
     }
     if (line.startsWith("destination ")) {
-        merge->destination = QByteArray::fromPercentEncoding(field(line, "destination"));
+        merge->destination = QByteArray::fromPercentEncoding(headerField(line, "destination"));
         return isAbsolute(merge->destination);
     }
     if (line.startsWith("folder ")) {
-        const std::optional<FolderIdentity> folder = FolderIdentity::parsed(field(line, "folder"));
+        const std::optional<FolderIdentity> folder = FolderIdentity::parsed(headerField(line, "folder"));
         if (folder)
             merge->folder = *folder;
         return folder.has_value();
@@ -69,7 +69,7 @@ bool readHeader(const QByteArray &line, QByteArray *source, KeptMerge *merge, bo
 
 KeptRecord::~KeptRecord()
 {
-    close();
+    closeRecord();
 }
 
 QString KeptRecord::stateFolder()
@@ -95,7 +95,7 @@ QStringList KeptRecord::abandoned()
 
 bool KeptRecord::create(const QByteArray &source, const QByteArray &destination, const QByteArray &entries)
 {
-    close();
+    closeRecord();
     const std::optional<FolderIdentity> folder = folderIdentity(destination);
     if (!folder || !QDir().mkpath(stateFolder()))
         return false;
@@ -107,9 +107,9 @@ bool KeptRecord::create(const QByteArray &source, const QByteArray &destination,
     const QByteArray text = kHeader + ("source " + source.toPercentEncoding("/") + '\n') +
                             ("destination " + destination.toPercentEncoding("/") + '\n') +
                             ("folder " + folder->text() + '\n') + entries;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !write(text)) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeLines(text)) {
         ::unlink(path.constData());
-        close();
+        closeRecord();
         return false;
     }
     m_path = QFile::decodeName(path);
@@ -119,7 +119,7 @@ bool KeptRecord::create(const QByteArray &source, const QByteArray &destination,
 
 bool KeptRecord::adopt(const QString &path)
 {
-    close();
+    closeRecord();
     const int fd = openLocked(path, O_RDWR);
     QFile file;
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly)) {
@@ -162,12 +162,12 @@ void KeptRecord::remove()
 {
     if (m_fd >= 0)
         QFile::remove(m_path);
-    close();
+    closeRecord();
 }
 
 void KeptRecord::release()
 {
-    close();
+    closeRecord();
 }
 
 void KeptRecord::renew()
@@ -178,7 +178,7 @@ void KeptRecord::renew()
 
 void KeptRecord::append(const QByteArray &lines)
 {
-    if (m_fd >= 0 && write(lines))
+    if (m_fd >= 0 && writeLines(lines))
         m_merge.entries += lines;
 }
 
@@ -189,11 +189,11 @@ void KeptRecord::markEnded()
     ::clock_gettime(CLOCK_REALTIME, &m_merge.ended);
     m_merge.endedNormally = true;
     if (m_fd >= 0)
-        write("ended " + QByteArray::number(qint64(m_merge.ended.tv_sec)) + ' ' +
-              QByteArray::number(qint64(m_merge.ended.tv_nsec)) + '\n');
+        writeLines("ended " + QByteArray::number(qint64(m_merge.ended.tv_sec)) + ' ' +
+                   QByteArray::number(qint64(m_merge.ended.tv_nsec)) + '\n');
 }
 
-bool KeptRecord::write(const QByteArray &text)
+bool KeptRecord::writeLines(const QByteArray &text)
 {
     qsizetype done = 0;
     while (done < text.size()) {
@@ -207,7 +207,7 @@ bool KeptRecord::write(const QByteArray &text)
     return true;
 }
 
-void KeptRecord::close()
+void KeptRecord::closeRecord()
 {
     if (m_fd >= 0)
         ::close(m_fd);

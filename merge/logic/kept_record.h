@@ -46,8 +46,8 @@ public:
     const KeptMerge &merge() const { return m_merge; }
 
 private:
-    void close();
-    bool write(const QByteArray &text);
+    void closeRecord();
+    bool writeLines(const QByteArray &text);
 
     int m_fd = -1;
     QString m_path;

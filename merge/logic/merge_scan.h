@@ -2,8 +2,8 @@
 
 #include "merge/logic/existing_files.h"
 #include "merge/logic/file_identity.h"
-#include "merge/logic/special_files.h"
 #include "merge/logic/machine_load.h"
+#include "merge/logic/special_files.h"
 
 #include <QByteArray>
 #include <QList>

@@ -11,7 +11,7 @@ namespace {
 
 constexpr long kExtMagic = 0xEF53; // ext2, ext3 and ext4
 
-QByteArray readLine(const QString &path)
+QByteArray firstLine(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray();
@@ -38,7 +38,7 @@ bool isRotationalFolder(const QString &folder, int depth)
             return isRotationalFolder(QFileInfo(below.filePath(slave)).canonicalFilePath(), depth + 1);
         });
     }
-    return readLine(disk + QStringLiteral("/queue/rotational")) == "1";
+    return firstLine(disk + QStringLiteral("/queue/rotational")) == "1";
 }
 
 } // namespace
