@@ -28,6 +28,8 @@ grep -q '^VARREL_VERSION_URL:STRING=http://127\.0\.0\.1[:/]' "$build/CMakeCache.
 
 # The tests' X session: a scratch folder $work and a private Xvfb, both gone at exit.
 . "$(dirname "$0")/../tests/support/x_session.sh"
+# Made by x_session.sh; named here so that a checker reading this file alone knows it.
+work=${work:?x_session.sh makes the scratch folder}
 trap 'exit 130' INT TERM
 
 # Two copies of the program's tree, the second with the marker that leaves out the startup window.
