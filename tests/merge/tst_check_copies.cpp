@@ -124,7 +124,7 @@ void TestCheckCopies::differingCopyIsListedAndCopiedAgain()
 
     m_fx->run()->setBeforeCheck({});
     m_fx->expectAnotherEnd();
-    item("FileCopyAgain")->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(item("FileCopyAgain")));
     QVERIFY(m_fx->run()->isCopying());
     QVERIFY(!item("FileCopyAgain")->isEnabled());
     QVERIFY(m_fx->waitForEnd());
@@ -154,7 +154,7 @@ void TestCheckCopies::stopDuringTheCheckAsksAndSaysSo()
         asked << modal->findChild<QWidget *>(QStringLiteral("StaticText1"))->property("text").toString();
         modal->findChild<QAbstractButton *>(QStringLiteral("PushButton3_1"))->click();
     });
-    item("FileStopMerge")->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(item("FileStopMerge")));
     QCOMPARE(asked, QStringList{QStringLiteral("Stop checking the copies? Everything copied stays as it is.")});
     QVERIFY(m_fx->waitForEnd(60000));
     QVERIFY(m_fx->succeeded());

@@ -124,8 +124,7 @@ bool TestPauseMerge::pauseInPartOf(const QByteArray &path)
     // As soon as cp has written something of it, and long before it has written all of it.
     if (!QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) || fileSize(path) >= LargeFile::size)
         return false;
-    pauseItem()->trigger();
-    return m_fx->run()->state() == MergeRun::State::Paused &&
+    return MergeFixture::triggerEnabled(pauseItem()) && m_fx->run()->state() == MergeRun::State::Paused &&
            QTest::qWaitFor([this] { return groupFrozen(m_fx->run()->processGroup()); }, 30000);
 }
 
@@ -239,14 +238,14 @@ void TestPauseMerge::pauseItemFollowsTheMerge()
     m_fx->useGatedCp();
     startMerge(m_fx->folder("source", {"a"}), m_fx->folder("destination"));
     QVERIFY(shows(true, "Pause Merge"));
-    item->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(item));
     QVERIFY(shows(true, "Resume Merge"));
-    item->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(item));
     QVERIFY(shows(true, "Pause Merge"));
-    item->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(item));
     {
         const ModalAnswer stop(QStringLiteral("PushButton3_1"));
-        m_fx->items()->stopItem()->trigger();
+        QVERIFY(MergeFixture::triggerEnabled(m_fx->items()->stopItem()));
         QVERIFY(stop.answered());
     }
     QCOMPARE(m_fx->run()->state(), MergeRun::State::Stopping);
@@ -261,7 +260,7 @@ void TestPauseMerge::quitWhenDoneWhilePaused()
     m_fx->useGatedCp();
     const QByteArray destination = m_fx->folder("destination");
     startMerge(m_fx->folder("source", {"a"}), destination);
-    pauseItem()->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(pauseItem()));
     QTRY_VERIFY(groupFrozen(m_fx->run()->processGroup()));
     showActive();
     {
@@ -276,7 +275,7 @@ void TestPauseMerge::quitWhenDoneWhilePaused()
     QCOMPARE(m_fx->run()->state(), MergeRun::State::Paused);
     QVERIFY2(m_window->windowTitle().endsWith(QLatin1String(" - closes when the copy ends")),
              qPrintable(m_window->windowTitle()));
-    pauseItem()->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(pauseItem()));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window, 30000);
     QCOMPARE(readFile(destination + "/a"), QByteArray("a"));
 }

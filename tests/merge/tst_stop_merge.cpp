@@ -253,7 +253,7 @@ void TestStopMerge::stopInTheMiddleOfALargeFile()
         QVERIFY(QTest::qWaitFor([&] { return fileSize(large) != qint64(sizeof "old content") - 1; }, 60000));
     QVERIFY(waitForPartOf(large));
     const ModalAnswer stop(QStringLiteral("PushButton3_1"));
-    MergeMenu::of(Menu::instance())->stopItem()->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(MergeMenu::of(Menu::instance())->stopItem()));
     QVERIFY(m_fx->waitForEnd(60000));
 
     QCOMPARE(m_fx->succeeded(), false);

@@ -192,13 +192,11 @@ bool TestUndoMerge::keepingMerge(MergeFixture &fixture, const QByteArray &source
 bool TestUndoMerge::undo(MergeFixture &fixture)
 {
     QAction *undoItem = fixture.items()->undoItem();
-    if (!undoItem->isEnabled())
-        return false;
     fixture.expectAnotherEnd();
     // The question before an undo, answered with Undo.
     const ModalAnswer undoIt(QStringLiteral("PushButton3_1"));
-    undoItem->trigger();
-    return undoIt.answered() && fixture.run()->state() == MergeRun::State::Undoing && fixture.waitForEnd() &&
+    return MergeFixture::triggerEnabled(undoItem) && undoIt.answered() &&
+           fixture.run()->state() == MergeRun::State::Undoing && fixture.waitForEnd() &&
            !fixture.run()->hasKeptFiles() && !undoItem->isEnabled();
 }
 
@@ -371,7 +369,7 @@ void TestUndoMerge::discardRemovesKeptFiles()
     QCOMPARE(keptFilesIn(into), 3);
 
     fixture.expectAnotherEnd();
-    fixture.items()->discardItem()->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(fixture.items()->discardItem()));
     QVERIFY(fixture.waitForEnd());
     QVERIFY(fixture.succeeded());
     QVERIFY(!fixture.run()->hasKeptFiles());
@@ -515,7 +513,7 @@ void TestUndoMerge::undoAsksFirst()
         QCOMPARE(treeSnapshot(into), merged);
     }
     const KeyAnswer answer(Qt::Key_Escape);
-    fixture.items()->undoItem()->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(fixture.items()->undoItem()));
     QVERIFY(answer.answered() && !answer.question().isEmpty());
     QCOMPARE(treeSnapshot(into), merged);
 }
@@ -538,7 +536,7 @@ void TestUndoMerge::editsAfterTheCopysEndSurviveCheckAndCopyAgain()
     appended.close();
     QVERIFY(writeFile(into + "/new", "edited too"));
     fixture.expectAnotherEnd();
-    fixture.items()->copyAgainItem()->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(fixture.items()->copyAgainItem()));
     QVERIFY(fixture.waitForEnd());
     QCOMPARE(readFile(into + "/photo"), QByteArray("photo"));
 
@@ -571,7 +569,7 @@ void TestUndoMerge::copyAgainLeavesAFileSavedSinceTheCheck()
     QCOMPARE(::rename((into + "/photo.saving").constData(), (into + "/photo").constData()), 0);
 
     fixture.expectAnotherEnd();
-    fixture.items()->copyAgainItem()->trigger();
+    QVERIFY(MergeFixture::triggerEnabled(fixture.items()->copyAgainItem()));
     QVERIFY(fixture.waitForEnd());
     QCOMPARE(readFile(into + "/photo"), QByteArray("my edit"));
     QCOMPARE(readFile(into + "/other"), QByteArray("other"));

@@ -9,6 +9,7 @@
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -61,6 +62,16 @@ public:
         return path;
     }
     QByteArray path(const char *name) const { return QFile::encodeName(m_root.filePath(QLatin1String(name))); }
+
+    // Triggers a menu item only when it is enabled: a disabled one does nothing, which a test must not mistake for
+    // the item's work.
+    [[nodiscard]] static bool triggerEnabled(QAction *item)
+    {
+        if (!item || !item->isEnabled())
+            return false;
+        item->trigger();
+        return true;
+    }
 
     // cp waits until openGate(): before the real cp, or with afterCopy after it.
     void useGatedCp(bool afterCopy = false)
