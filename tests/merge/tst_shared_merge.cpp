@@ -276,10 +276,12 @@ void TestSharedMerge::pauseFreezesEveryProcess()
     // Both shells are in the one group, each with its cp waiting.
     QTRY_VERIFY_WITH_TIMEOUT(processGroupStates(run.processGroup()).size() >= 4, 10000);
     run.pause();
-    QTRY_VERIFY_WITH_TIMEOUT(processGroupStates(run.processGroup()).count("S") == 0, 10000);
-    const QList<QByteArray> states = processGroupStates(run.processGroup());
-    QVERIFY2(std::all_of(states.cbegin(), states.cend(), [](const QByteArray &s) { return s == "T" || s == "Z"; }),
-             states.join(' ').constData());
+    // A process inside a system call (D on a busy disk) stops once the call returns.
+    const auto frozen = [&run] {
+        const QList<QByteArray> states = processGroupStates(run.processGroup());
+        return std::all_of(states.cbegin(), states.cend(), [](const QByteArray &s) { return s == "T" || s == "Z"; });
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(frozen(), processGroupStates(run.processGroup()).join(' ').constData(), 10000);
     writeFile(gate, "open");
     QTest::qWait(100);
     QCOMPARE(entryCount(destination), 0);
