@@ -107,7 +107,7 @@ MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
     m_scan.complete = !m_stop.load();
     m_scan.spaceNeeded = qMax<qint64>(0, m_scan.spaceNeeded);
     if (m_scan.complete) {
-        m_entries.finish(m_scan.items(), m_scan.bytes, m_scan);
+        m_scan.topEntries = m_entries.finish(m_scan.items(), m_scan.bytes);
         // Two names of one file in the destination may both be written over.
         std::sort(m_scan.replacedFiles.begin(), m_scan.replacedFiles.end());
         m_scan.replacedFiles.erase(std::unique(m_scan.replacedFiles.begin(), m_scan.replacedFiles.end()),

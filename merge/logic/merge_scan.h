@@ -4,34 +4,13 @@
 #include "merge/logic/file_identity.h"
 #include "merge/logic/machine_load.h"
 #include "merge/logic/special_files.h"
+#include "merge/logic/top_entries.h"
 
 #include <QByteArray>
 #include <QList>
 #include <atomic>
 #include <functional>
 #include <sys/types.h>
-
-// One entry at the top of the source, or one level down in a folder there, with what cp will do for it and all it
-// holds: what a merge shared between several cp processes weighs its shares by.
-struct ScannedEntry
-{
-    enum class Kind : quint8
-    {
-        Folder, // a folder cp creates or merges into
-        File,   // a regular file cp writes
-        Other,  // a link, a special file, or what cp refuses or cannot reach
-    };
-
-    QByteArray name;
-    Kind kind = Kind::Other;
-    bool merged = false; // a folder that the destination already has
-    bool entriesKnown = false;
-    mode_t mode = 0;  // the source's own mode bits
-    qint64 items = 0; // what cp writes for it, itself included
-    qint64 bytes = 0;
-    // A top-level folder's own entries, dot entries too, while the top holds few entries; empty otherwise.
-    QList<ScannedEntry> entries;
-};
 
 // What a merge will do, in counts.
 struct MergeScan

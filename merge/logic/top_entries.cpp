@@ -1,5 +1,7 @@
 #include "merge/logic/top_entries.h"
 
+#include <utility>
+
 namespace {
 
 // Beyond this many top-level entries, a split never needs to go a level deeper.
@@ -34,10 +36,10 @@ void TopEntries::begin(std::size_t depth, const char *name, ScannedEntry::Kind k
     }
 }
 
-void TopEntries::finish(qint64 items, qint64 bytes, MergeScan &scan)
+QList<ScannedEntry> TopEntries::finish(qint64 items, qint64 bytes)
 {
     closeOpen(items, bytes, true);
-    scan.topEntries = std::move(m_top);
+    return std::exchange(m_top, {});
 }
 
 // Closes the entry one level down that is being counted, and with top the top-level one too.
