@@ -52,6 +52,9 @@ MergeMenu::MergeMenu(Menu *menu) : QObject(menu)
     m_copyAgain = menu->fileMenu()->addAction(tr("Copy Again"));
     m_copyAgain->setObjectName(QStringLiteral("FileCopyAgain"));
     m_copyAgain->setEnabled(false);
+    m_keepTimes = menu->fileMenu()->addAction(tr("Keep File Times"));
+    m_keepTimes->setObjectName(QStringLiteral("FileKeepTimes"));
+    m_keepTimes->setCheckable(true);
 }
 
 QString MergeMenu::pauseItemText(bool paused)

@@ -80,6 +80,13 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%Ln file(s) are the same on both sides (same size and time) and will be left.</source>
+        <translation>
+            <numerusform>%Ln file is the same on both sides (same size and time) and will be left.</numerusform>
+            <numerusform>%Ln files are the same on both sides (same size and time) and will be left.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Warning: %Ln newer file(s) in the destination will be overwritten by older ones.</source>
         <translation>
             <numerusform>Warning: %Ln newer file in the destination will be overwritten by an older one.</numerusform>

@@ -334,9 +334,12 @@ void TestCopyCheck::keptFilesAreNotChecked()
 void TestCopyCheck::copyAgainScriptPassesTheShellsChecks()
 {
     const CopyCommand command = copyAgainCommand(QStringLiteral("/tmp/list"));
-    QCOMPARE(command.arguments.size(), 4);
+    QCOMPARE(command.arguments.size(), 5);
+    QVERIFY(command.arguments.at(4).isEmpty());
+    QCOMPARE(copyAgainCommand(QStringLiteral("/tmp/list"), true).arguments.at(4),
+             QStringLiteral("--preserve=timestamps"));
     const QString script = m_root->filePath(QStringLiteral("copy_again.sh"));
-    QVERIFY(command.arguments.at(1).contains(QLatin1String("cp -v --remove-destination -T --")));
+    QVERIFY(command.arguments.at(1).contains(QLatin1String("cp -v --remove-destination $times -T --")));
     QVERIFY(writeFile(QFile::encodeName(script), command.arguments.at(1).toUtf8()));
     const QString failure = shellCheckFailure(script);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
