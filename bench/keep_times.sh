@@ -104,7 +104,7 @@ echo
 echo "A nested tree of $files files of 1 KiB; one warm-up pair, left out, then $pairs pairs, the order alternating."
 echo "First merge: into a fresh, empty destination, Keep File Times checked, from the Start answer to the end of the"
 echo "copy, against \`sh -c 'cp -R -v --preserve=timestamps -- \"\$1\"/* \"\$2\"' sh SRC DST\`; the warm-up pair checks"
-echo "that both left every entry's times as the source's. Second merge: onto a destination that a merge keeping times"
+echo "that both left every entry's modification time as the source's. Second merge: onto a destination that a merge keeping times"
 echo "made, the source unchanged, with Keep File Times and Replace Only Older Files, Start answered at once and timed"
 echo "from the click on Merge, the scan included, against \`rsync -a SRC/ DST/\` finding nothing to do; neither may write"
 echo "into the destination."

@@ -10,8 +10,8 @@ class QActionGroup;
 
 // Merge's items in the File menu, after the standing ones: "FileStopMerge", "FilePauseMerge", "FileUndoMerge",
 // "FileDiscardKept", "FileKeepReplaced", checkable and kept for the run, the submenu "FileExistingFiles" whose radio
-// items keep the rule for existing files for the run, then "FileCheckCopies" (kept for the run), "FileCopyAgain" and
-// "FileKeepTimes" (checkable, kept for the run). One set for each menu.
+// items keep the rule for existing files for the run, "FileKeepTimes" (checkable, kept for the run), then
+// "FileCheckCopies" (kept for the run) and "FileCopyAgain". One set for each menu.
 class MergeMenu : public QObject
 {
     Q_OBJECT

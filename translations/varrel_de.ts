@@ -190,6 +190,13 @@
             <numerusform>%Ln Dateien sind auf beiden Seiten gleich (gleiche Größe und Zeit) und bleiben, wie sie sind.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%Ln file(s) to copy have the size of their copy, whose time reads older by whole quarter hours: FAT keeps local time, so after a change of time zone or of summer time kept times read so, and such files are copied again.</source>
+        <translation>
+            <numerusform>%Ln zu kopierende Datei hat die Größe ihrer Kopie, deren Zeit um ganze Viertelstunden älter ist: FAT speichert die Ortszeit, daher zeigen beibehaltene Zeiten nach einem Wechsel der Zeitzone oder der Sommerzeit solche Abstände, und solche Dateien werden erneut kopiert.</numerusform>
+            <numerusform>%Ln zu kopierende Dateien haben die Größe ihrer Kopie, deren Zeit um ganze Viertelstunden älter ist: FAT speichert die Ortszeit, daher zeigen beibehaltene Zeiten nach einem Wechsel der Zeitzone oder der Sommerzeit solche Abstände, und solche Dateien werden erneut kopiert.</numerusform>
+        </translation>
+    </message>
     <message>
         <source>Times are kept: each file, link and folder copied, and each folder merged into, gets the modification and access times of its source.</source>
         <translation>Zeitstempel bleiben erhalten: Jede kopierte Datei, jede Verknüpfung, jeder Ordner und jeder Ordner, in den zusammengeführt wird, erhält die Änderungs- und Zugriffszeit seines Originals.</translation>

@@ -53,16 +53,29 @@ void TimeResolution::note(const struct stat &destinationEntry)
         m_resolution = std::min(m_resolution, coarsestFor(time));
 }
 
-int TimeResolution::compare(const struct stat &destination, const struct stat &source) const
+timespec TimeResolution::cut(const timespec &time) const
 {
-    timespec cut = source.st_mtim;
+    timespec cut = time;
     if (m_resolution == kTwoSeconds) {
         cut.tv_sec &= ~time_t(1);
         cut.tv_nsec = 0;
     } else {
         cut.tv_nsec -= cut.tv_nsec % m_resolution;
     }
-    return compareTimes(destination.st_mtim, cut);
+    return cut;
+}
+
+int TimeResolution::compare(const struct stat &destination, const struct stat &source) const
+{
+    return compareTimes(destination.st_mtim, cut(source.st_mtim));
+}
+
+bool TimeResolution::isOffByQuarterHours(const struct stat &destination, const struct stat &source) const
+{
+    constexpr time_t kQuarterHour = 15 * 60;
+    const timespec from = cut(source.st_mtim);
+    const time_t behind = from.tv_sec - destination.st_mtim.tv_sec;
+    return from.tv_nsec == destination.st_mtim.tv_nsec && behind > 0 && behind % kQuarterHour == 0;
 }
 
 int compareTimes(const timespec &a, const timespec &b)

@@ -16,13 +16,17 @@ public:
     // destination's entries, as note() is given them: a time that a coarser clock could not hold rules it out.
     explicit TimeResolution(const char *destination);
     void note(const struct stat &destinationEntry);
-    long nanoseconds() const { return m_resolution; }
 
     // Below 0 when the destination's time is older than the source's cut down to the resolution, 0 when the same, above
     // when newer.
     int compare(const struct stat &destination, const struct stat &source) const;
+    // The destination's time is older than the source's by a whole number of quarter hours, at the resolution: what
+    // FAT's local times read after a change of time zone or of summer time.
+    bool isOffByQuarterHours(const struct stat &destination, const struct stat &source) const;
 
 private:
+    timespec cut(const timespec &time) const;
+
     long m_resolution;
     bool m_exact = false;
 };

@@ -237,6 +237,8 @@ bool Walk::mayReplace(const char *name, const struct stat &here, const struct st
         ++m_scan.clashes;
         return false;
     }
+    m_scan.offByHours += m_resolution && S_ISREG(here.st_mode) && S_ISREG(there.st_mode) &&
+                         here.st_size == there.st_size && m_resolution->isOffByQuarterHours(there, here);
     return true;
 }
 

@@ -53,6 +53,9 @@ struct MergeScan
     // Of those, with "replace only older" the regular files of the same size and time on both sides, a time compared
     // as cp compares it: what a second merge leaves because it has not changed.
     qint64 same = 0;
+    // Keeping times with "replace only older": files to copy that have their copy's size and read older than it by
+    // whole quarter hours, as FAT's local times do after a change of time zone.
+    qint64 offByHours = 0;
     qint64 clashes = 0;           // a folder and a non-folder of the same name: cp refuses these
     qint64 unreadableFolders = 0; // folders cp cannot list or enter: nothing in them is counted
     qint64 unreadableFiles = 0;   // files cp cannot open for reading; their destination's entry stays as it is

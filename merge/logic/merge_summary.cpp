@@ -62,6 +62,12 @@ QStringList whatIsReplaced(const MergeScan &scan, ExistingFiles rule)
     if (rule == ExistingFiles::ReplaceOlder && scan.same > 0)
         lines << MergeSummary::tr("%Ln file(s) are the same on both sides (same size and time) and will be left.",
                                   nullptr, n(scan.same));
+    if (rule == ExistingFiles::ReplaceOlder && scan.offByHours > 0)
+        lines << MergeSummary::tr(
+            "%Ln file(s) to copy have the size of their copy, whose time reads older by whole quarter hours: FAT keeps "
+            "local time, so after a change of time zone or of summer time kept times read so, and such files are "
+            "copied again.",
+            nullptr, n(scan.offByHours));
     if (scan.newerInDestination > 0)
         lines << MergeSummary::tr("Warning: %Ln newer file(s) in the destination will be overwritten by older ones.",
                                   nullptr, n(scan.newerInDestination));

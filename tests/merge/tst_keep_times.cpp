@@ -407,21 +407,26 @@ void TestKeepTimes::secondMergeCopiesOnlyWhatChanged()
 
 void TestKeepTimes::countAgreesWithCp_data()
 {
+    QTest::addColumn<qint64>("destinationSeconds");
     QTest::addColumn<qint64>("destinationNs");
     QTest::addColumn<QByteArray>("destinationContent");
     QTest::addColumn<bool>("keepTimes");
     // The source's file is "content" at 1000000000.5 s.
-    QTest::newRow("same time and size") << qint64(500000000) << QByteArray("content") << true;
-    QTest::newRow("a nanosecond older") << qint64(499999999) << QByteArray("content") << true;
-    QTest::newRow("a nanosecond newer") << qint64(500000001) << QByteArray("content") << true;
-    QTest::newRow("same time, other size") << qint64(500000000) << QByteArray("other content") << true;
-    QTest::newRow("the whole second, times not kept") << qint64(0) << QByteArray("content") << false;
-    QTest::newRow("a nanosecond older, times not kept") << qint64(499999999) << QByteArray("content") << false;
+    const qint64 at = 1000000000;
+    QTest::newRow("same time and size") << at << qint64(500000000) << QByteArray("content") << true;
+    QTest::newRow("a nanosecond older") << at << qint64(499999999) << QByteArray("content") << true;
+    QTest::newRow("a nanosecond newer") << at << qint64(500000001) << QByteArray("content") << true;
+    QTest::newRow("same time, other size") << at << qint64(500000000) << QByteArray("other content") << true;
+    // As FAT reads after a change of time zone: copied again, and the confirmation says why.
+    QTest::newRow("an hour older, same size") << at - 3600 << qint64(500000000) << QByteArray("content") << true;
+    QTest::newRow("the whole second, times not kept") << at << qint64(0) << QByteArray("content") << false;
+    QTest::newRow("a nanosecond older, times not kept") << at << qint64(499999999) << QByteArray("content") << false;
 }
 
 // Whatever the times on both sides, the count says what cp -u then does: the files it copies, and those it leaves.
 void TestKeepTimes::countAgreesWithCp()
 {
+    QFETCH(qint64, destinationSeconds);
     QFETCH(qint64, destinationNs);
     QFETCH(QByteArray, destinationContent);
     QFETCH(bool, keepTimes);
@@ -431,14 +436,16 @@ void TestKeepTimes::countAgreesWithCp()
     QVERIFY(writeFile(source + "/f", "content"));
     setTimes(source + "/f", 1000000000, 500000000);
     QVERIFY(writeFile(destination + "/f", destinationContent));
-    setTimes(destination + "/f", 1000000000, long(destinationNs));
+    setTimes(destination + "/f", destinationSeconds, long(destinationNs));
     const Ran ran = merge(source, destination, {ExistingFiles::ReplaceOlder, false, keepTimes});
     QVERIFY2(ran.outcome.succeeded(), qPrintable(ran.outcome.failure));
     QVERIFY(ran.counted);
     QCOMPARE(ran.counted->files, qint64(ran.lines.size()));
     QCOMPARE(ran.counted->kept, 1 - qint64(ran.lines.size()));
-    QCOMPARE(ran.counted->same, qint64(destinationNs == 500000000 && destinationContent == "content"));
-    QCOMPARE(ran.lines.size(), destinationNs < 500000000 ? 1 : 0);
+    const bool sameSize = destinationContent == "content";
+    QCOMPARE(ran.counted->same, qint64(destinationSeconds == 1000000000 && destinationNs == 500000000 && sameSize));
+    QCOMPARE(ran.counted->offByHours, qint64(destinationSeconds < 1000000000 && sameSize));
+    QCOMPARE(ran.lines.size(), destinationSeconds < 1000000000 || destinationNs < 500000000 ? 1 : 0);
 }
 
 void TestKeepTimes::confirmationSaysTimesAreKept()
@@ -455,6 +462,12 @@ void TestKeepTimes::confirmationSaysTimesAreKept()
     QVERIFY(!plain.contains(QLatin1String("Times are kept")));
     // Only "replace only older" leaves files for being the same.
     QVERIFY(!mergeSummaryText(scan, {ExistingFiles::Keep, false, true}).contains(QLatin1String("same on both sides")));
+    QVERIFY(!kept.contains(QLatin1String("quarter hours")));
+    scan.offByHours = 2;
+    QVERIFY(
+        mergeSummaryText(scan, {ExistingFiles::ReplaceOlder, false, true})
+            .contains(QLatin1String("2 file(s) to copy have the size of their copy, whose time reads older by whole "
+                                    "quarter hours")));
 }
 
 void TestKeepTimes::coarseTimesCopyOnlyWhatChanged_data()

@@ -35,8 +35,8 @@ void TestMergeMenu::itemsFollowTheStandingOnes()
                      QStringLiteral("FileQuit"), QStringLiteral("AppleAbout"), QStringLiteral("FileMergeSeparator"),
                      QStringLiteral("FileStopMerge"), QStringLiteral("FilePauseMerge"), QStringLiteral("FileUndoMerge"),
                      QStringLiteral("FileDiscardKept"), QStringLiteral("FileKeepReplaced"),
-                     QStringLiteral("FileExistingFiles"), QStringLiteral("FileCheckCopies"),
-                     QStringLiteral("FileCopyAgain"), QStringLiteral("FileKeepTimes")}));
+                     QStringLiteral("FileExistingFiles"), QStringLiteral("FileKeepTimes"),
+                     QStringLiteral("FileCheckCopies"), QStringLiteral("FileCopyAgain")}));
     QVERIFY(actions.at(5)->isSeparator());
     QCOMPARE(actions.at(6), items->stopItem());
     QCOMPARE(actions.at(6)->text(), QStringLiteral("Stop Merge"));
@@ -57,10 +57,10 @@ void TestMergeMenu::itemsFollowTheStandingOnes()
     QCOMPARE(actions.at(11)->text(), QStringLiteral("Existing Files"));
     QVERIFY(menu.menus().contains(actions.at(11)->menu()));
     // Merges give their copies the time of the merge until times are asked for.
-    QCOMPARE(actions.at(14), items->keepTimesItem());
-    QCOMPARE(actions.at(14)->text(), QStringLiteral("Keep File Times"));
-    QVERIFY(actions.at(14)->isCheckable() && !actions.at(14)->isChecked());
-    QVERIFY(actions.at(14)->isEnabled());
+    QCOMPARE(actions.at(12), items->keepTimesItem());
+    QCOMPARE(actions.at(12)->text(), QStringLiteral("Keep File Times"));
+    QVERIFY(actions.at(12)->isCheckable() && !actions.at(12)->isChecked());
+    QVERIFY(actions.at(12)->isEnabled());
 }
 
 void TestMergeMenu::existingFilesIsOneChoiceKeptByTheMenu()
