@@ -120,7 +120,8 @@ awk -v f="$first_ratio" -v a="$again_ratio" 'BEGIN {
     printf "| first merge keeping times ≤ 1.05 × cp -R -v --preserve=timestamps | %.3f | %s |\n", f, (f <= 1.05) ? "yes" : "no"
     printf "| second merge, unchanged source ≤ 1.0 × rsync -a | %.3f | %s |\n", a, (a <= 1.0) ? "yes" : "no" }'
 echo
-echo "Every pair, bare / first merge / rsync / second merge, in seconds: $(awk '{ split($1, p, "="); for (i = 2; i <= NF; i++) { split($i, kv, "=");
-    f[p[2], $2, kv[1]] = kv[2] }; if (p[2] > last) last = p[2] }
-    END { for (i = 1; i <= last; i++) printf "%s%.3f / %.3f / %.3f / %.3f", (i > 1) ? ", " : "", f[i, "mode=bare-times", "seconds"],
-          f[i, "mode=times", "seconds"], f[i, "mode=bare-rsync", "seconds"], f[i, "mode=times-again", "click_seconds"] }' "$samples")."
+echo "Every pair, bare / first merge / rsync / second merge (of it the scan), in seconds: $(awk '{ split($1, p, "=")
+    for (i = 2; i <= NF; i++) { split($i, kv, "="); f[p[2], $2, kv[1]] = kv[2] }; if (p[2] > last) last = p[2] }
+    END { for (i = 1; i <= last; i++) printf "%s%.3f / %.3f / %.3f / %.3f (%.3f)", (i > 1) ? ", " : "",
+          f[i, "mode=bare-times", "seconds"], f[i, "mode=times", "seconds"], f[i, "mode=bare-rsync", "seconds"],
+          f[i, "mode=times-again", "click_seconds"], f[i, "mode=times-again", "scan_seconds"] }' "$samples")."
