@@ -9,6 +9,11 @@
 //   varrel_bench_merge --bare SOURCE DESTINATION   the plain shell copy it is compared with
 //   varrel_bench_merge --bare-find SOURCE DESTINATION   the same with find, for sources too large for one cp
 //   varrel_bench_merge --bare-rsync SOURCE DESTINATION  rsync -a, which many would use instead
+//   varrel_bench_merge --times SOURCE DESTINATION   the first form with Keep File Times
+//   varrel_bench_merge --bare-times SOURCE DESTINATION   the plain shell copy keeping times
+//   varrel_bench_merge --times-again SOURCE DESTINATION   Keep File Times and Replace Only Older Files, Start
+//                                                         answered at once and timed from the click on Merge, the
+//                                                         scan included: a second merge of a source merged before
 //   varrel_bench_merge --stop MS SOURCE DESTINATION   a merge stopped MS milliseconds after it started: the time
 //                                                     from the Stop answer until the last cp has ended
 //   varrel_bench_merge --keep SOURCE DESTINATION   a merge with Keep Replaced Files, then its Undo, timed apart
@@ -187,6 +192,8 @@ struct MergeMode
     bool keep = false;     // Keep Replaced Files, then Undo
     bool atOnce = false;   // Start answered as soon as it is asked, not once the summary is in
     bool lateness = false; // the 1 ms timer runs from the click on Merge to the end
+    bool keepTimes = false;
+    bool replaceOlder = false;
 };
 
 int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &destination, MergeMode mode = {})
@@ -206,6 +213,9 @@ int runMerge(int argc, char **argv, const QByteArray &source, const QByteArray &
     if (!merge)
         return 2;
     MergeMenu::of(&menu)->keepItem()->setChecked(keep);
+    MergeMenu::of(&menu)->keepTimesItem()->setChecked(mode.keepTimes);
+    if (mode.replaceOlder)
+        MergeMenu::of(&menu)->ruleItem(ExistingFiles::ReplaceOlder)->setChecked(true);
 
     QElapsedTimer clock;
     QElapsedTimer fromClick;
@@ -436,12 +446,14 @@ int generate(char **argv)
 int usage()
 {
     std::fprintf(
-        stderr, "usage: varrel_bench_merge [--bare|--bare-find|--bare-rsync|--bare-backup|--keep|--at-once|--lateness] "
-                "SOURCE DESTINATION\n"
-                "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
-                "       varrel_bench_merge --check SOURCE DESTINATION\n"
-                "       varrel_bench_merge --drop-cache FOLDER\n"
-                "       varrel_bench_merge --generate flat|folders|nested|wide|names|camera FILES BYTES ROOT\n");
+        stderr,
+        "usage: varrel_bench_merge [--bare|--bare-find|--bare-rsync|--bare-backup|--bare-times|--keep|--at-once|"
+        "--lateness|--times|--times-again] "
+        "SOURCE DESTINATION\n"
+        "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
+        "       varrel_bench_merge --check SOURCE DESTINATION\n"
+        "       varrel_bench_merge --drop-cache FOLDER\n"
+        "       varrel_bench_merge --generate flat|folders|nested|wide|names|camera FILES BYTES ROOT\n");
     return 2;
 }
 
@@ -464,6 +476,12 @@ int main(int argc, char **argv)
         return runMerge(argc, argv, argv[2], argv[3], {false, true, false});
     if (argc == 4 && std::strcmp(argv[1], "--lateness") == 0)
         return runMerge(argc, argv, argv[2], argv[3], {false, false, true});
+    if (argc == 4 && std::strcmp(argv[1], "--times") == 0)
+        return runMerge(argc, argv, argv[2], argv[3], {false, false, false, true, false});
+    if (argc == 4 && std::strcmp(argv[1], "--times-again") == 0)
+        return runMerge(argc, argv, argv[2], argv[3], {false, true, false, true, true});
+    if (argc == 4 && std::strcmp(argv[1], "--bare-times") == 0)
+        return runBare(R"(cp -R -v --preserve=timestamps -- "$1"/* "$2")", argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--bare-rsync") == 0)
         return runBare(R"(rsync -a -- "$1"/ "$2"/)", argv[2], argv[3]);
     if (argc == 5 && std::strcmp(argv[1], "--stop") == 0)

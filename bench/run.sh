@@ -1,8 +1,8 @@
 #!/bin/sh
 # Times Varrel's merge against the bare shell copy on generated trees, a merge that keeps what it replaces and its
-# Undo (bench/undo.sh), the check of the copies against cmp (bench/check_copies.sh), merges shared between several cp
-# processes (bench/parallel.sh), and its launch against an empty Qt window (bench/launch.sh), and writes and prints
-# Markdown tables.
+# Undo (bench/undo.sh), Keep File Times (bench/keep_times.sh), the check of the copies against cmp
+# (bench/check_copies.sh), merges shared between several cp processes (bench/parallel.sh), and its launch against an
+# empty Qt window (bench/launch.sh), and writes and prints Markdown tables.
 #   sh bench/run.sh BUILD_DIR            full run, a few GB in the temporary folder: writes bench/RESULTS.md
 #   sh bench/run.sh BUILD_DIR --launch   the launch alone: replaces its section of bench/RESULTS.md
 #   sh bench/run.sh BUILD_DIR --quick    tiny trees, one pair, one launch: writes BUILD_DIR/bench-RESULTS.md; checks
@@ -313,8 +313,13 @@ if [ -n "$only" ]; then
 fi
 echo >>"$out"
 if [ "$shrink" -gt 1 ]; then undo_size="1 100"; else undo_size=$pairs; fi
+# Keep File Times: the first merge against cp --preserve=timestamps, the second against rsync -a finding nothing to do.
 # shellcheck disable=SC2086
-sh "$here/undo.sh" "$build" $undo_size >>"$out"
+{
+    sh "$here/undo.sh" "$build" $undo_size
+    echo
+    sh "$here/keep_times.sh" "$build" $undo_size
+} >>"$out"
 check_size=--full; [ "$shrink" -eq 1 ] || check_size=--quick
 echo >>"$out"; sh "$here/check_copies.sh" "$build" "$check_size" >>"$out"
 # Merges shared between several cp processes, against one cp, on tmpfs and on the disk (bench/parallel.sh).

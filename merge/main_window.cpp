@@ -215,7 +215,8 @@ void Window1::PushButton1_Action()
 {
     const MergeMenu *items = MergeMenu::of(Menu::instance());
     const bool keep = items && items->keepItem()->isChecked();
-    if (!m_run->prepare(m_fols[0], m_fols[1], items ? items->rule() : ExistingFiles::Replace, keep))
+    const bool times = items && items->keepTimesItem()->isChecked();
+    if (!m_run->prepare(m_fols[0], m_fols[1], {items ? items->rule() : ExistingFiles::Replace, keep, times}))
         return;
     if (Global_Dialog(confirmation(UndoMerge::question(keep, m_run->hasKeptFiles())), kCaption_Start(),
                       kCaption_Cancel(), m_run->summary()))

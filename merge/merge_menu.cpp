@@ -44,6 +44,10 @@ MergeMenu::MergeMenu(Menu *menu) : QObject(menu)
     addRule(ExistingFiles::ReplaceOlder, QStringLiteral("FileReplaceOlder"));
     addRule(ExistingFiles::Keep, QStringLiteral("FileKeepExisting"));
     ruleItem(ExistingFiles::Replace)->setChecked(true);
+    // Beside the rule, which it changes: with it, "replace only older" leaves what has not changed.
+    m_keepTimes = menu->fileMenu()->addAction(tr("Keep File Times"));
+    m_keepTimes->setObjectName(QStringLiteral("FileKeepTimes"));
+    m_keepTimes->setCheckable(true);
 
     // Last, so that every item before keeps its place.
     m_checkCopies = menu->fileMenu()->addAction(tr("Check Copies After Merge"));

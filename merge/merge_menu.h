@@ -10,8 +10,8 @@ class QActionGroup;
 
 // Merge's items in the File menu, after the standing ones: "FileStopMerge", "FilePauseMerge", "FileUndoMerge",
 // "FileDiscardKept", "FileKeepReplaced", checkable and kept for the run, the submenu "FileExistingFiles" whose radio
-// items keep the rule for existing files for the run, then "FileCheckCopies" (kept for the run) and "FileCopyAgain".
-// One set for each menu.
+// items keep the rule for existing files for the run, "FileKeepTimes" (checkable, kept for the run), then
+// "FileCheckCopies" (kept for the run) and "FileCopyAgain". One set for each menu.
 class MergeMenu : public QObject
 {
     Q_OBJECT
@@ -36,6 +36,8 @@ public:
     QAction *checkCopiesItem() const { return m_checkCopies; }
     // Disabled until a check found copies to make again.
     QAction *copyAgainItem() const { return m_copyAgain; }
+    // Checked: the next merge keeps every file's, link's and folder's modification and access times. Off at first.
+    QAction *keepTimesItem() const { return m_keepTimes; }
 
 private:
     explicit MergeMenu(Menu *menu);
@@ -49,4 +51,5 @@ private:
     QActionGroup *m_rules = nullptr;
     QAction *m_checkCopies = nullptr;
     QAction *m_copyAgain = nullptr;
+    QAction *m_keepTimes = nullptr;
 };

@@ -22,20 +22,19 @@ void MergePreview::setScan(Scan scan)
     m_scan = std::move(scan);
 }
 
-void MergePreview::count(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced)
+void MergePreview::count(const QByteArray &source, const QByteArray &destination, const CopyOptions &options)
 {
     abandon();
     m_result.reset();
-    m_rule = rule;
+    m_options = options;
     m_paragraph.setText(countingText(0));
     m_stop = std::make_shared<std::atomic_bool>(false);
     // The thread holds its own share of the flag and of the scan, so it may outlive this object.
     m_watcher.setFuture(QtConcurrent::run(
-        [scan = m_scan, stopFlag = m_stop, source, destination, rule, keepReplaced](QPromise<MergeScan> &promise) {
-            promise.addResult(
-                scan(source, destination, rule, keepReplaced, *stopFlag, [&promise](const MergeScan &partial) {
-                    promise.setProgressValue(int(qMin<qint64>(partial.items(), INT_MAX)));
-                }));
+        [scan = m_scan, stopFlag = m_stop, source, destination, options](QPromise<MergeScan> &promise) {
+            promise.addResult(scan(source, destination, options, *stopFlag, [&promise](const MergeScan &partial) {
+                promise.setProgressValue(int(qMin<qint64>(partial.items(), INT_MAX)));
+            }));
         }));
 }
 
@@ -59,6 +58,6 @@ void MergePreview::takeResult()
     if (!scan.complete)
         return;
     m_result = scan;
-    m_paragraph.setText(mergeSummaryText(scan, m_rule));
+    m_paragraph.setText(mergeSummaryText(scan, m_options));
     emit finished(scan);
 }

@@ -16,9 +16,9 @@ class MergePreview : public QObject
     Q_OBJECT
 
 public:
-    using Scan = std::function<MergeScan(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
-                                         bool keepReplaced, const std::atomic_bool &stop,
-                                         const std::function<void(const MergeScan &)> &partial)>;
+    using Scan =
+        std::function<MergeScan(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
+                                const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial)>;
 
     explicit MergePreview(QObject *parent = nullptr);
     ~MergePreview() override;
@@ -27,7 +27,7 @@ public:
     void setScan(Scan scan);
 
     // Starts a new scan; one still running is stopped first.
-    void count(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced);
+    void count(const QByteArray &source, const QByteArray &destination, const CopyOptions &options);
     void abandon();
     bool isRunning() const { return m_watcher.isRunning(); }
     DialogParagraph *paragraph() { return &m_paragraph; }
@@ -42,7 +42,7 @@ private:
     void takeResult();
 
     Scan m_scan;
-    ExistingFiles m_rule = ExistingFiles::Replace;
+    CopyOptions m_options;
     std::shared_ptr<std::atomic_bool> m_stop;
     QFutureWatcher<MergeScan> m_watcher;
     DialogParagraph m_paragraph;

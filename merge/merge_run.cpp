@@ -39,7 +39,7 @@ MergeRun::~MergeRun()
         m_keeping.leaveForNextStart();
 }
 
-bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced)
+bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, const CopyOptions &options)
 {
     if (isBusy() || m_state == State::Confirming)
         return false;
@@ -50,9 +50,8 @@ bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, 
     }
     m_source = source;
     m_destination = destination;
-    m_rule = rule;
-    m_keepReplaced = keepReplaced;
-    m_preview.count(source, destination, rule, keepReplaced);
+    m_options = options;
+    m_preview.count(source, destination, options);
     setState(State::Confirming);
     return true;
 }
@@ -98,14 +97,14 @@ void MergeRun::launchCopy()
 {
     const MergeScan counted = *m_preview.counts();
     // Written before cp starts, so that a program that dies during the merge leaves all the next start needs.
-    if (m_keepReplaced && !m_keeping.begin(m_source, m_destination, counted.keptEntries)) {
+    if (m_options.keepReplaced && !m_keeping.begin(m_source, m_destination, counted.keptEntries)) {
         settle(
             failedOutcome(tr("Merge not started: the record that lets it be undone could not be written in %1. Nothing "
                              "was copied.")
                               .arg(KeptRecord::stateFolder())));
         return;
     }
-    if (m_keepReplaced)
+    if (m_options.keepReplaced)
         emit keptFilesChanged();
     // cp would hang on a pipe it opens for writing: one still there, or put there since the count, stops the merge.
     if (const QList<QByteArray> left = removeSpecialFiles(m_destination, counted.specialsToRemove); !left.isEmpty()) {
@@ -119,7 +118,7 @@ void MergeRun::launchCopy()
     recordCopies(m_checkCopies);
     // Where the work splits, several cp processes share it.
     m_shell.shareNextCopy(planCopy(m_source, m_destination, counted));
-    m_shell.start(m_source, m_destination, m_rule, m_keepReplaced,
+    m_shell.start(m_source, m_destination, m_options,
                   [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
     followCopy(counted.items(), counted.bytes);
 }

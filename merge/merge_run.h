@@ -2,6 +2,7 @@
 
 #include "merge/copy_checker.h"
 #include "merge/logic/existing_files.h"
+#include "merge/logic/file_times.h"
 #include "merge/logic/folder_lock.h"
 #include "merge/logic/merge_outcome.h"
 #include "merge/logic/progress_estimate.h"
@@ -54,9 +55,9 @@ public:
 
     // Before the question. A merge that must not run at all (the same folder on both sides, a destination inside the
     // source) ends at once, refused, and false is returned; otherwise the scan starts and the run is Confirming.
-    // With keepReplaced, cp keeps every file it replaces, and the merge can be undone.
-    bool prepare(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
-                 bool keepReplaced = false);
+    // With options.keepReplaced, cp keeps every file it replaces, and the merge can be undone; with keepTimes, every
+    // copy, Copy Again's too, gets its source's times.
+    bool prepare(const QByteArray &source, const QByteArray &destination, const CopyOptions &options);
     // The question's answers: the copy starts, once the scan has counted everything, or the run is Idle again.
     void start();
     void cancel();
@@ -154,8 +155,7 @@ private:
     State m_state = State::Idle;
     QByteArray m_source;
     QByteArray m_destination;
-    ExistingFiles m_rule = ExistingFiles::Replace;
-    bool m_keepReplaced = false;
+    CopyOptions m_options;
     MergeOutcome m_outcome;
     // The files the latest merge kept; a merge that starts waits for the discard of those the merge before it kept.
     MergeKeeping m_keeping;
@@ -184,6 +184,8 @@ private:
     std::function<void()> m_beforeCheck;
     // Copy Again's list while it copies, and how many copies it left since they changed after the check.
     std::shared_ptr<const CopyPairs> m_copyingAgain;
+    // Keeping times, the folders Copy Again writes into, with their times before it.
+    QList<HeldFolderTimes> m_foldersCopiedInto;
     qint64 m_leftSinceCheck = 0;
     CopyChecker m_checker;
 };

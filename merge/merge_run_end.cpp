@@ -70,13 +70,14 @@ void MergeRun::copyAgain()
         return;
     }
     m_copyingAgain = again;
+    m_foldersCopiedInto = m_options.keepTimes ? foldersHolding(again->destinations()) : QList<HeldFolderTimes>();
     m_estimate = ProgressEstimate();
     m_ranMs = 0;
     m_copyClock.start();
     setState(State::Copying);
     recordCopies(true);
     // Every file there is the merge's faulty copy: one that a stop cuts short is named, not removed.
-    m_shell.start(copyAgainCommand(again->fileName()), [](dev_t, ino_t) { return true; });
+    m_shell.start(copyAgainCommand(again->fileName(), m_options.keepTimes), [](dev_t, ino_t) { return true; });
     m_leftSinceCheck = changed.size();
     for (const QByteArray &path : std::as_const(changed))
         m_shell.errorLog()->addLine(leftSinceCheck(path));
@@ -86,6 +87,7 @@ void MergeRun::copyAgain()
 void MergeRun::copyEnded(const MergeOutcome &outcome)
 {
     m_copyOutcome = outcome;
+    putFolderTimesBack(std::exchange(m_foldersCopiedInto, {}));
     // The record notes what the copy made before anything else may change it: the check and Copy Again never move
     // the copy's end.
     if (m_keeping.exists() && !m_keeping.isWorking()) {

@@ -5,10 +5,16 @@
 
 #include <QtConcurrent>
 
+#include <QFile>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -48,16 +54,22 @@ void ShellCopy::shareNextCopy(const CopyPlan &plan)
     m_plan = plan;
 }
 
-bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
+bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
                       ExistedBefore existedBefore)
 {
-    if (!begin(std::move(existedBefore), keepReplaced))
+    if (!begin(std::move(existedBefore), options.keepReplaced))
         return false;
     m_folders = copyFolders(source, destination);
     const CopyPlan plan = std::exchange(m_plan, {});
     if (plan.shares.size() < 2) {
-        startLane(copyCommand(source, destination, rule, keepReplaced, m_shell), std::nullopt);
+        startLane(copyCommand(source, destination, options, m_shell), std::nullopt);
         return true;
+    }
+    if (struct stat folder; options.keepTimes && !plan.deeper.isEmpty() &&
+                            ::lstat((source + '/' + plan.deeper).constData(), &folder) == 0) {
+        m_sharedFolder = destination + '/' + plan.deeper;
+        m_sharedFolderTimes[0] = folder.st_atim;
+        m_sharedFolderTimes[1] = folder.st_mtim;
     }
     takeLines(QProcess::StandardOutput, plan.firstLines);
     for (const QList<QByteArray> &share : plan.shares) {
@@ -67,8 +79,7 @@ bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, E
         QList<QByteArray> below;
         for (const QByteArray &path : share)
             (!plan.deeper.isEmpty() && !path.contains('/') ? names : below) << path;
-        const CopyCommand command =
-            copyShareCommand(source, destination, rule, keepReplaced, plan.deeper, names, m_shell);
+        const CopyCommand command = copyShareCommand(source, destination, options, plan.deeper, names, m_shell);
         // One that cannot start has ended the copy already.
         if (!startLane(command, shareInput(source, below)) || !m_running)
             break;
@@ -98,6 +109,7 @@ bool ShellCopy::begin(ExistedBefore existedBefore, bool keptAside)
     m_existedBefore = std::move(existedBefore);
     m_keepReplaced = keptAside;
     m_folders = {};
+    m_sharedFolder.clear();
     m_named.clear();
     ::clock_gettime(CLOCK_REALTIME_COARSE, &m_began);
     // The shells of the copy before may still be telling of their end.
@@ -236,6 +248,7 @@ void ShellCopy::conclude()
         emit completed(outcome);
         return;
     }
+    giveSharedFolderItsTimes();
     if (m_exitStatus != QProcess::NormalExit || m_exitCode != CopySucceeded) {
         outcome.ending = MergeOutcome::Ending::Failed;
         outcome.failure = failureText(m_exitCode, m_exitStatus, m_errors->lastLine().trimmed());
@@ -258,6 +271,18 @@ void ShellCopy::conclude()
 void ShellCopy::noteUnfinished(const QString &errorLine)
 {
     m_named << pathsNamedBelow(errorLine, m_folders.destination);
+}
+
+// cp sets a folder's times after copying its entries, whether or not each of them could be copied; only the folder
+// itself, never through a link put in its place.
+void ShellCopy::giveSharedFolderItsTimes()
+{
+    struct stat folder;
+    if (m_sharedFolder.isEmpty() || ::lstat(m_sharedFolder.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return;
+    if (::utimensat(AT_FDCWD, m_sharedFolder.constData(), m_sharedFolderTimes, AT_SYMLINK_NOFOLLOW) != 0)
+        m_errors->addLine(tr("The times of %1 could not be kept: %2")
+                              .arg(QFile::decodeName(m_sharedFolder), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 void ShellCopy::failToStart(const QString &error)

@@ -31,10 +31,10 @@ public:
     // Where a shell is looked for; tests point it at a missing one.
     void setShell(const QString &shell);
 
-    // False when a copy still runs. keepReplaced has cp keep each file it replaces as "name.~N~". existedBefore
-    // tells the files the copy found in the destination from those it made, for the clean-up after a stop or a
-    // failure.
-    bool start(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
+    // False when a copy still runs. options.keepReplaced has cp keep each file it replaces as "name.~N~".
+    // existedBefore tells the files the copy found in the destination from those it made, for the clean-up after a
+    // stop or a failure.
+    bool start(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
                ExistedBefore existedBefore);
     // Another script of cp's, such as Copy Again's; keptAside when cp keeps what it replaces. Without the folders of a
     // merge, a file that a failure leaves unfinished is named, never removed.
@@ -78,6 +78,7 @@ private:
     void failToStart(const QString &error);
     void conclude();
     void noteUnfinished(const QString &errorLine);
+    void giveSharedFolderItsTimes();
 
     std::vector<std::unique_ptr<CopyLane>> m_lanes;
     CopyPlan m_plan;
@@ -95,6 +96,11 @@ private:
     // The copy's folders, empty for a script of cp's other than the merge's; when it began, by the clock that file
     // times come from; and the paths below the destination that cp's error lines named.
     CopyFolders m_folders;
+    // Keeping times, a folder whose entries the shares copy gets its source's times once they are all in, as cp gives
+    // a folder its times after its entries: no cp copies that folder itself. Its path, and the source's times as they
+    // were before anything read it.
+    QByteArray m_sharedFolder;
+    timespec m_sharedFolderTimes[2] = {};
     timespec m_began{};
     QList<QByteArray> m_named;
     int m_exitCode = 0;

@@ -5,12 +5,13 @@
 set -eu
 
 # Building and running; then the tests and benchmarks: X11 under Xvfb, Wayland under a headless weston watched
-# over the accessibility bus, Debian's package checker, and the locales' sources, from which a test makes a German
-# locale of its own for cp.
+# over the accessibility bus, Debian's package checker, the locales' sources, from which a test makes a German
+# locale of its own for cp, and FAT and exFAT images with their FUSE drivers, for kernels without their own.
 packages="g++ cmake ninja-build qt6-base-dev qt6-base-dev-tools libqt6test6 fonts-dejavu-core \
 qt6-l10n-tools qt6-tools-dev qt6-translations-l10n qt6-wayland shellcheck \
 xvfb xdotool x11-utils imagemagick libxcb1-dev desktop-file-utils appstream dpkg-dev lintian \
-weston dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 rsync locales"
+weston dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0 rsync locales \
+dosfstools exfatprogs fusefat exfat-fuse"
 
 missing=""
 for package in $packages; do

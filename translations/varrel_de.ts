@@ -184,6 +184,24 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%Ln file(s) are the same on both sides (same size and time) and will be left.</source>
+        <translation>
+            <numerusform>%Ln Datei ist auf beiden Seiten gleich (gleiche Größe und Zeit) und bleibt, wie sie ist.</numerusform>
+            <numerusform>%Ln Dateien sind auf beiden Seiten gleich (gleiche Größe und Zeit) und bleiben, wie sie sind.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) to copy have the size of their copy, whose time reads older by whole quarter hours: FAT keeps local time, so after a change of time zone or of summer time kept times read so, and such files are copied again.</source>
+        <translation>
+            <numerusform>%Ln zu kopierende Datei hat die Größe ihrer Kopie, deren Zeit um ganze Viertelstunden älter ist: FAT speichert die Ortszeit, daher zeigen beibehaltene Zeiten nach einem Wechsel der Zeitzone oder der Sommerzeit solche Abstände, und solche Dateien werden erneut kopiert.</numerusform>
+            <numerusform>%Ln zu kopierende Dateien haben die Größe ihrer Kopie, deren Zeit um ganze Viertelstunden älter ist: FAT speichert die Ortszeit, daher zeigen beibehaltene Zeiten nach einem Wechsel der Zeitzone oder der Sommerzeit solche Abstände, und solche Dateien werden erneut kopiert.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Times are kept: each file, link and folder copied, and each folder merged into, gets the modification and access times of its source.</source>
+        <translation>Zeitstempel bleiben erhalten: Jede kopierte Datei, jede Verknüpfung, jeder Ordner und jeder Ordner, in den zusammengeführt wird, erhält die Änderungs- und Zugriffszeit seines Originals.</translation>
+    </message>
+    <message numerus="yes">
         <source>Warning: %Ln newer file(s) in the destination will be overwritten by older ones.</source>
         <translation>
             <numerusform>Achtung: %Ln neuere Datei im Ziel wird durch eine ältere überschrieben.</numerusform>
@@ -267,6 +285,10 @@
     <message>
         <source>Merge refused: the destination lies inside the source folder. Nothing was copied.</source>
         <translation>Zusammenführen abgelehnt: Das Ziel liegt im Quellordner. Es wurde nichts kopiert.</translation>
+    </message>
+    <message>
+        <source>The times of %1 could not be kept: %2</source>
+        <translation>Die Zeitstempel von %1 ließen sich nicht beibehalten: %2</translation>
     </message>
 </context>
 <context>
@@ -595,6 +617,10 @@
     <message>
         <source>Copy Again</source>
         <translation>Erneut kopieren</translation>
+    </message>
+    <message>
+        <source>Keep File Times</source>
+        <translation>Zeitstempel der Dateien beibehalten</translation>
     </message>
 </context>
 <context>

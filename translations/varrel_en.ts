@@ -80,6 +80,20 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%Ln file(s) are the same on both sides (same size and time) and will be left.</source>
+        <translation>
+            <numerusform>%Ln file is the same on both sides (same size and time) and will be left.</numerusform>
+            <numerusform>%Ln files are the same on both sides (same size and time) and will be left.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%Ln file(s) to copy have the size of their copy, whose time reads older by whole quarter hours: FAT keeps local time, so after a change of time zone or of summer time kept times read so, and such files are copied again.</source>
+        <translation>
+            <numerusform>%Ln file to copy has the size of its copy, whose time reads older by whole quarter hours: FAT keeps local time, so after a change of time zone or of summer time kept times read so, and such files are copied again.</numerusform>
+            <numerusform>%Ln files to copy have the size of their copies, whose times read older by whole quarter hours: FAT keeps local time, so after a change of time zone or of summer time kept times read so, and such files are copied again.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>Warning: %Ln newer file(s) in the destination will be overwritten by older ones.</source>
         <translation>
             <numerusform>Warning: %Ln newer file in the destination will be overwritten by an older one.</numerusform>

@@ -3,8 +3,8 @@
 # "cp -R -v". Run as: sh -c "$(cat copy.sh)" sh SOURCE DESTINATION [OPTIONS [ROOM [stdin INTO [NAME...]]]]
 #   SOURCE, DESTINATION: bytes outside printable ASCII, and the backslash, written as printf %b octal escapes, since
 #                        the arguments travel as UTF-8 and a name need not be;
-#   OPTIONS: cp's options for files that already exist, fixed words chosen by the program (-u, -n,
-#            --backup=numbered), separated by spaces; empty for none.
+#   OPTIONS: cp's options for files that already exist and for their times, fixed words chosen by the program (-u,
+#            -n, --backup=numbered, --preserve=timestamps), separated by spaces; empty for none.
 #   ROOM: the bytes of cp's command line that its names may take: the system's ARG_MAX less the environment, as the
 #         program measured it, each string with its NUL and its pointer; empty: the script measures it itself.
 #   stdin: this shell copies one share of a merge that several cp processes copy at once, in place of the source's

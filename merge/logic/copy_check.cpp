@@ -58,13 +58,14 @@ bool later(const timespec &time, const timespec &than)
 }
 
 // A source whose content or status changed after the copy started may differ from its copy without any fault. The
-// status-change time catches a change that set the modification time back, as touch -d or a restore does.
+// status-change time moves with every write and every change of the modification time, and nobody can set it; the
+// modification time says nothing here: a kept one may lie in the future, from a camera whose clock ran ahead.
 bool changedSince(int fd, const timespec &since)
 {
     struct stat now
     {
     };
-    return ::fstat(fd, &now) == 0 && (later(now.st_mtim, since) || later(now.st_ctim, since));
+    return ::fstat(fd, &now) == 0 && later(now.st_ctim, since);
 }
 
 // Reads up to size bytes from offset; fewer only at the end of the file.

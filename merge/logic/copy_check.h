@@ -61,7 +61,8 @@ struct ComparedCopy
 // One copy, compared byte for byte with its source. The copy's pages written by the merge are handed to the device
 // and dropped from memory first, so that what is read is what the device holds, where the file system allows it. A
 // source modified or whose status changed after since (the start of the copy) makes a difference a change, not a
-// fault. buffer is reused from one call to the next; progress gets the bytes as they are compared, and its stop
+// fault; a source's modification time alone, which kept times carry from anywhere, is never taken for a change. buffer
+// is reused from one call to the next; progress gets the bytes as they are compared, and its stop
 // ends a long comparison early.
 ComparedCopy compareCopy(const QByteArray &source, const QByteArray &destination, const timespec &since,
                          std::vector<char> &buffer, CheckProgress &progress);

@@ -9,7 +9,7 @@
 namespace {
 
 // Fixed option text chosen from the rule; nothing from outside ever reaches cp's options.
-QString cpOptions(ExistingFiles rule, bool keepReplaced)
+QString ruleOptions(ExistingFiles rule, bool keepReplaced)
 {
     // cp renames the file it replaces to "name.~N~" before it writes the new one; a link too, rather than write
     // through it.
@@ -27,6 +27,16 @@ QString cpOptions(ExistingFiles rule, bool keepReplaced)
     return backup;
 }
 
+// cp then sets each file's, link's and folder's modification and access times to its source's, a folder's once its
+// entries are in, also a folder that was there already; and cp -u weighs times as the destination can hold them.
+QString cpOptions(const CopyOptions &options)
+{
+    const QString rule = ruleOptions(options.rule, options.keepReplaced);
+    if (!options.keepTimes)
+        return rule;
+    return rule.isEmpty() ? keepTimesOption() : rule + QLatin1Char(' ') + keepTimesOption();
+}
+
 bool isUtf8Locale(const QString &name)
 {
     const QString lower = name.toLower();
@@ -38,6 +48,11 @@ constexpr qint64 kPointerBytes = sizeof(char *);
 
 } // namespace
 
+QString keepTimesOption()
+{
+    return QStringLiteral("--preserve=timestamps");
+}
+
 QString copyScript()
 {
     // Built in, so it cannot go missing or be changed beside the program.
@@ -45,7 +60,7 @@ QString copyScript()
     return script.open(QIODevice::ReadOnly) ? QString::fromUtf8(script.readAll()) : QString();
 }
 
-CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
+CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
                         const QString &shell)
 {
     static const QString script = copyScript();
@@ -55,14 +70,13 @@ CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination,
     const qint64 room = commandLineRoom(copyEnvironment(QProcessEnvironment::systemEnvironment()), argMax);
     return {shell,
             {QStringLiteral("-c"), script, QStringLiteral("sh"), escapedPathArgument(source),
-             escapedPathArgument(destination), cpOptions(rule, keepReplaced), QString::number(room)}};
+             escapedPathArgument(destination), cpOptions(options), QString::number(room)}};
 }
 
-CopyCommand copyShareCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
-                             bool keepReplaced, const QByteArray &into, const QList<QByteArray> &names,
-                             const QString &shell)
+CopyCommand copyShareCommand(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
+                             const QByteArray &into, const QList<QByteArray> &names, const QString &shell)
 {
-    CopyCommand command = copyCommand(source, destination, rule, keepReplaced, shell);
+    CopyCommand command = copyCommand(source, destination, options, shell);
     command.arguments << QStringLiteral("stdin") << escapedPathArgument(into);
     for (const QByteArray &name : names)
         command.arguments << escapedPathArgument(name);

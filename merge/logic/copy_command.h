@@ -26,20 +26,22 @@ enum CopyExit
 };
 
 // The copy script (copy.sh, built in): "cp -R -v SOURCE/* DESTINATION" through a POSIX shell, with cp's -u or -n
-// when the rule asks for it, and --backup=numbered when replaced files are kept.
+// when the rule asks for it, --backup=numbered when replaced files are kept, and --preserve=timestamps when times are.
 QString copyScript();
+
+// cp's option that keeps modification and access times.
+QString keepTimesOption();
 
 // The copy script run by the shell. The two paths travel as positional parameters, never as command text, so
 // nothing in them can change what the shell does; the source's "/*" is still the shell's glob.
-CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination,
-                        ExistingFiles rule = ExistingFiles::Replace, bool keepReplaced = false,
+CopyCommand copyCommand(const QByteArray &source, const QByteArray &destination, const CopyOptions &options = {},
                         const QString &shell = QStringLiteral("/bin/sh"));
 
 // The same script for one share of a copy that several cp processes run at once: it copies the top-level entries
 // names (given as arguments, escaped), then the entries whose paths come on its standard input, as shareInput()
 // writes them, into the destination's folder into (the destination itself when empty).
-CopyCommand copyShareCommand(const QByteArray &source, const QByteArray &destination, ExistingFiles rule,
-                             bool keepReplaced, const QByteArray &into, const QList<QByteArray> &names,
+CopyCommand copyShareCommand(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
+                             const QByteArray &into, const QList<QByteArray> &names,
                              const QString &shell = QStringLiteral("/bin/sh"));
 // What a share's shell reads: each path below the source as a whole path, ended by a NUL byte, so that no name ever
 // passes through the shell's parsing. A relative source is taken from the working folder, as the script takes it.

@@ -102,12 +102,13 @@ bool CopyPairs::finish()
     return !m_file.isOpen() || m_file.flush();
 }
 
-CopyCommand copyAgainCommand(const QString &pairsFile, const QString &shell)
+CopyCommand copyAgainCommand(const QString &pairsFile, bool keepTimes, const QString &shell)
 {
     static const QString script = [] {
         QFile file(QStringLiteral(":/merge/copy_again.sh"));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }();
     return {shell,
-            {QStringLiteral("-c"), script, QStringLiteral("sh"), escapedPathArgument(QFile::encodeName(pairsFile))}};
+            {QStringLiteral("-c"), script, QStringLiteral("sh"), escapedPathArgument(QFile::encodeName(pairsFile)),
+             keepTimes ? keepTimesOption() : QString()}};
 }

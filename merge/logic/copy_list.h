@@ -69,5 +69,7 @@ private:
 };
 
 // Copy Again: each pair's source copied to its destination path by cp, through the built-in script copy_again.sh. The
-// list's path travels as an argument, never as command text.
-CopyCommand copyAgainCommand(const QString &pairsFile, const QString &shell = QStringLiteral("/bin/sh"));
+// list's path travels as an argument, never as command text. With keepTimes, each copy gets its source's times, as the
+// merge gave them.
+CopyCommand copyAgainCommand(const QString &pairsFile, bool keepTimes = false,
+                             const QString &shell = QStringLiteral("/bin/sh"));

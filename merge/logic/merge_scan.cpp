@@ -1,5 +1,6 @@
 #include "merge/logic/merge_scan.h"
 
+#include "merge/logic/file_times.h"
 #include "merge/logic/kept_entries.h"
 #include "merge/logic/paired_walk.h"
 #include "merge/logic/top_entries.h"
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,9 +21,7 @@ constexpr int kPartialEvery = 1024;
 
 bool isNewer(const struct stat &a, const struct stat &b)
 {
-    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec)
-        return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
-    return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+    return compareTimes(a.st_mtim, b.st_mtim) > 0;
 }
 
 // cp reads a file with fewer blocks than its size needs for its data alone and keeps the holes as holes; it tells
@@ -49,9 +49,10 @@ std::size_t pathLength(const QByteArray &source)
 class Walk
 {
 public:
-    Walk(ExistingFiles rule, bool keepReplaced, const std::atomic_bool &stop,
+    Walk(const CopyOptions &options, const std::atomic_bool &stop,
          const std::function<void(const MergeScan &)> &partial)
-        : m_rule(rule), m_keepReplaced(keepReplaced), m_stop(stop), m_partial(partial)
+        : m_rule(options.rule), m_keepReplaced(options.keepReplaced), m_keepTimes(options.keepTimes), m_stop(stop),
+          m_partial(partial)
     {}
     Walk(const Walk &) = delete;
     Walk &operator=(const Walk &) = delete;
@@ -66,6 +67,7 @@ private:
     bool mayReplace(const char *name, const struct stat &here, const struct stat &there);
     bool writesThrough(const char *name, const struct stat &here, const struct stat &there) const;
     bool leadsNowhere(const char *name) const;
+    int timeOrder(const struct stat &destination, const struct stat &source) const;
     void countReplaced(const char *name, const struct stat &here, const struct stat &there);
     bool isReadable(const char *name, int mode) const;
     qint64 blocks(qint64 size) const { return (size + m_block - 1) / m_block * m_block; }
@@ -73,6 +75,9 @@ private:
     ExistingFiles m_rule;
     // cp then renames what it replaces, links too, and the scan writes down what an undo needs.
     bool m_keepReplaced;
+    bool m_keepTimes;
+    // Only with kept times: how finely the destination keeps them, as cp -u then weighs them.
+    std::optional<TimeResolution> m_resolution;
     const std::atomic_bool &m_stop;
     const std::function<void(const MergeScan &)> &m_partial;
     MergeScan m_scan;
@@ -88,6 +93,8 @@ MergeScan Walk::run(const QByteArray &source, const QByteArray &destination)
         m_scan.spaceFree = qint64(space.f_bavail) * qint64(space.f_frsize);
         m_block = space.f_frsize > 0 ? qint64(space.f_frsize) : m_block;
     }
+    if (m_keepTimes && m_rule == ExistingFiles::ReplaceOlder)
+        m_resolution.emplace(destination.constData());
     PairedWalk walk(source, destination, pathLength(source));
     m_walk = &walk;
     if (struct stat top; m_keepReplaced && ::stat(destination.constData(), &top) == 0)
@@ -137,6 +144,8 @@ void Walk::count(const char *name)
     struct stat there;
     const int destination = m_walk->destinationFolder();
     const bool exists = destination >= 0 && ::fstatat(destination, name, &there, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && m_resolution)
+        m_resolution->note(there);
     note(name, here, exists ? &there : nullptr);
     if (S_ISDIR(here.st_mode))
         countFolder(name, exists, there, length);
@@ -213,20 +222,31 @@ void Walk::countFile(const char *name, const struct stat &here, bool exists, con
 bool Walk::mayReplace(const char *name, const struct stat &here, const struct stat &there)
 {
     if (m_rule == ExistingFiles::Keep ||
-        (m_rule == ExistingFiles::ReplaceOlder && !isNewer(here, there) && !writesThrough(name, here, there))) {
+        (m_rule == ExistingFiles::ReplaceOlder && timeOrder(there, here) >= 0 && !writesThrough(name, here, there))) {
         // cp -n and cp -u look through a link: one that leads nowhere is no file to keep, and cp refuses to write
         // through it.
         if (S_ISREG(here.st_mode) && S_ISLNK(there.st_mode) && leadsNowhere(name))
             ++m_scan.danglingLinks;
         else
             ++m_scan.kept;
+        m_scan.same += m_rule == ExistingFiles::ReplaceOlder && S_ISREG(here.st_mode) && S_ISREG(there.st_mode) &&
+                       here.st_size == there.st_size && timeOrder(there, here) == 0;
         return false;
     }
     if (S_ISDIR(there.st_mode)) {
         ++m_scan.clashes;
         return false;
     }
+    m_scan.offByHours += m_resolution && S_ISREG(here.st_mode) && S_ISREG(there.st_mode) &&
+                         here.st_size == there.st_size && m_resolution->isOffByQuarterHours(there, here);
     return true;
+}
+
+// cp -u copies only over an older file; keeping times, it first cuts the source's time down to the destination's.
+int Walk::timeOrder(const struct stat &destination, const struct stat &source) const
+{
+    return m_resolution ? m_resolution->compare(destination, source)
+                        : compareTimes(destination.st_mtim, source.st_mtim);
 }
 
 bool Walk::leadsNowhere(const char *name) const
@@ -241,7 +261,7 @@ bool Walk::writesThrough(const char *name, const struct stat &here, const struct
 {
     struct stat target;
     return S_ISREG(here.st_mode) && S_ISLNK(there.st_mode) &&
-           ::fstatat(m_walk->destinationFolder(), name, &target, 0) == 0 && isNewer(here, target);
+           ::fstatat(m_walk->destinationFolder(), name, &target, 0) == 0 && timeOrder(target, here) < 0;
 }
 
 // cp opens a regular file over a regular one with O_TRUNC: the same inode, so its blocks come free though other hard
@@ -291,11 +311,11 @@ bool MergeScan::replacesFile(dev_t device, ino_t inode) const
     return std::binary_search(replacedFiles.cbegin(), replacedFiles.cend(), fileIdentity(device, inode));
 }
 
-MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
+MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial)
 {
     const CpuSample start = sampleCpu();
-    Walk walk(rule, keepReplaced, stop, partial);
+    Walk walk(options, stop, partial);
     MergeScan scan = walk.run(source, destination);
     scan.cpuAtStart = start;
     return scan;

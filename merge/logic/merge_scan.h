@@ -29,9 +29,15 @@ struct MergeScan
     qint64 specialsReplaced = 0;
     qint64 newerInDestination = 0; // replaced entries newer than their source, a link by its own time
     qint64 kept = 0;               // existing files the rule leaves as they are
-    qint64 clashes = 0;            // a folder and a non-folder of the same name: cp refuses these
-    qint64 unreadableFolders = 0;  // folders cp cannot list or enter: nothing in them is counted
-    qint64 unreadableFiles = 0;    // files cp cannot open for reading; their destination's entry stays as it is
+    // Of those, with "replace only older" the regular files of the same size and time on both sides, a time compared
+    // as cp compares it: what a second merge leaves because it has not changed.
+    qint64 same = 0;
+    // Keeping times with "replace only older": files to copy that have their copy's size and read older than it by
+    // whole quarter hours, as FAT's local times do after a change of time zone.
+    qint64 offByHours = 0;
+    qint64 clashes = 0;           // a folder and a non-folder of the same name: cp refuses these
+    qint64 unreadableFolders = 0; // folders cp cannot list or enter: nothing in them is counted
+    qint64 unreadableFiles = 0;   // files cp cannot open for reading; their destination's entry stays as it is
     // Entries whose path is too long for cp to name, and all they hold; they are counted nowhere else.
     qint64 tooDeep = 0;
     // Links in the destination that lead nowhere, where a source file lands and the rule keeps what is there: cp -n
@@ -70,10 +76,12 @@ struct MergeScan
 
 // Counts what "cp -R" of the source's entries whose names do not begin with a dot will do to the destination once
 // linksToRemove and specialsToRemove are removed: links are not followed, folders present on both sides are merged,
-// existing files are treated by the rule. Memory grows with the depth of the tree, with the files cp will write over (8
-// bytes each) and with the links to remove, and with the top-level entries (about a hundred bytes each with its name),
-// not with the rest of the tree; with keepReplaced, by a line of keptEntries for every entry. keepReplaced is cp's
+// existing files are treated by options.rule. Memory grows with the depth of the tree, with the files cp will write
+// over (8 bytes each) and with the links to remove, and with the top-level entries (about a hundred bytes each with its
+// name), not with the rest of the tree; with options.keepReplaced, by a line of keptEntries for every entry.
+// keepReplaced is cp's
 // --backup: the links and special files are renamed away rather than removed. Returns early, not complete, once stop is
 // set; partial, if given, gets the counts so far every thousand entries or so.
-MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, ExistingFiles rule, bool keepReplaced,
+// With keepTimes, cp -u compares a source's time cut down to what the destination's file system keeps.
+MergeScan scanMerge(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
                     const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial = {});

@@ -59,6 +59,15 @@ QStringList whatIsReplaced(const MergeScan &scan, ExistingFiles rule)
     if (rule != ExistingFiles::Replace)
         lines << MergeSummary::tr("Rule: %1 (%Ln file(s) left as they are).", nullptr, n(scan.kept))
                      .arg(existingFilesName(rule));
+    if (rule == ExistingFiles::ReplaceOlder && scan.same > 0)
+        lines << MergeSummary::tr("%Ln file(s) are the same on both sides (same size and time) and will be left.",
+                                  nullptr, n(scan.same));
+    if (rule == ExistingFiles::ReplaceOlder && scan.offByHours > 0)
+        lines << MergeSummary::tr(
+            "%Ln file(s) to copy have the size of their copy, whose time reads older by whole quarter hours: FAT keeps "
+            "local time, so after a change of time zone or of summer time kept times read so, and such files are "
+            "copied again.",
+            nullptr, n(scan.offByHours));
     if (scan.newerInDestination > 0)
         lines << MergeSummary::tr("Warning: %Ln newer file(s) in the destination will be overwritten by older ones.",
                                   nullptr, n(scan.newerInDestination));
@@ -97,7 +106,12 @@ QString countingText(qint64 itemsSoFar)
     return MergeSummary::tr("Counting what the merge will copy ... %L1 so far").arg(itemsSoFar);
 }
 
-QString mergeSummaryText(const MergeScan &scan, ExistingFiles rule)
+QString mergeSummaryText(const MergeScan &scan, const CopyOptions &options)
 {
-    return (QStringList{whatIsCopied(scan)} + whatIsReplaced(scan, rule) + whatGoesWrong(scan)).join(QLatin1Char('\n'));
+    QStringList lines{whatIsCopied(scan)};
+    if (options.keepTimes)
+        lines << MergeSummary::tr(
+            "Times are kept: each file, link and folder copied, and each folder merged into, gets "
+            "the modification and access times of its source.");
+    return (lines + whatIsReplaced(scan, options.rule) + whatGoesWrong(scan)).join(QLatin1Char('\n'));
 }

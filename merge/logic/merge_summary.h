@@ -9,4 +9,4 @@ QString countingText(qint64 itemsSoFar);
 
 // The confirmation's second paragraph once the scan has ended: one line for each thing worth knowing, counts with the
 // locale's digit grouping and sizes in the locale's units.
-QString mergeSummaryText(const MergeScan &scan, ExistingFiles rule);
+QString mergeSummaryText(const MergeScan &scan, const CopyOptions &options);

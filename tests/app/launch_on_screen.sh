@@ -155,7 +155,7 @@ use_main_window() {
     echo three >"$work/source/sub/c.txt"
     sleep 1
     toggle_menu_item "$main" 1
-    toggle_menu_item "$main" 3
+    toggle_menu_item "$main" 4
     merge "$main"
     wait_for_text "$work/destination/a.txt" 100 newer || fail_with_screen "the second merge did not replace a.txt"
     sleep 2

@@ -65,8 +65,9 @@ void TestCheckCopies::itemsComeLastAndStartOff()
     QVERIFY(actions.size() >= 3);
     QCOMPARE(actions.at(actions.size() - 2)->objectName(), QStringLiteral("FileCheckCopies"));
     QCOMPARE(actions.last()->objectName(), QStringLiteral("FileCopyAgain"));
-    // Existing Files keeps its place before them.
-    QCOMPARE(actions.at(actions.size() - 3)->objectName(), QStringLiteral("FileExistingFiles"));
+    // Existing Files and Keep File Times keep their places before them.
+    QCOMPARE(actions.at(actions.size() - 3)->objectName(), QStringLiteral("FileKeepTimes"));
+    QCOMPARE(actions.at(actions.size() - 4)->objectName(), QStringLiteral("FileExistingFiles"));
     QAction *check = item("FileCheckCopies");
     QCOMPARE(check->text(), QStringLiteral("Check Copies After Merge"));
     QVERIFY(check->isCheckable() && !check->isChecked());

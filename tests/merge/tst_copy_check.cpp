@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -52,6 +53,7 @@ private slots:
     void unreadableCopyIsReported_data();
     void unreadableCopyIsReported();
     void sourceChangedDuringTheMergeIsNotAFault();
+    void keptTimeInTheFutureIsNoChange();
     void stopDuringTheCheckKeepsTheCopysOutcome();
     void keptFilesAreNotChecked();
     void copyAgainScriptPassesTheShellsChecks();
@@ -292,6 +294,27 @@ void TestCopyCheck::sourceChangedDuringTheMergeIsNotAFault()
     QVERIFY(!run.mayCopyAgain());
 }
 
+// A camera whose clock ran ahead leaves photos dated next year; kept, that time is the copy's too. A copy that the
+// device damaged is still a faulty copy, for Copy Again, not a file that changed during the merge.
+void TestCopyCheck::keptTimeInTheFutureIsNoChange()
+{
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/photo.jpg", "photo"));
+    const timespec nextYear[2] = {{std::time(nullptr) + 365 * 86400, 0}, {std::time(nullptr) + 365 * 86400, 0}};
+    QVERIFY(::utimensat(AT_FDCWD, (source + "/photo.jpg").constData(), nextYear, 0) == 0);
+    const QByteArray destination = folder("destination");
+    MergeRun run;
+    run.setCheckCopies(true);
+    run.setBeforeCheck([&] { QVERIFY(writeFile(destination + "/photo.jpg", "PHOTO")); });
+    QVERIFY(run.prepare(source, destination, {ExistingFiles::Replace, false, true}));
+    run.start();
+    QVERIFY(waitForEnd(run));
+    QVERIFY(run.outcome().check);
+    QCOMPARE(run.outcome().check->changed, 0);
+    QCOMPARE(run.outcome().check->differing, 1);
+    QVERIFY(run.mayCopyAgain());
+}
+
 void TestCopyCheck::stopDuringTheCheckKeepsTheCopysOutcome()
 {
     const QByteArray source = folder("source");
@@ -334,9 +357,12 @@ void TestCopyCheck::keptFilesAreNotChecked()
 void TestCopyCheck::copyAgainScriptPassesTheShellsChecks()
 {
     const CopyCommand command = copyAgainCommand(QStringLiteral("/tmp/list"));
-    QCOMPARE(command.arguments.size(), 4);
+    QCOMPARE(command.arguments.size(), 5);
+    QVERIFY(command.arguments.at(4).isEmpty());
+    QCOMPARE(copyAgainCommand(QStringLiteral("/tmp/list"), true).arguments.at(4),
+             QStringLiteral("--preserve=timestamps"));
     const QString script = m_root->filePath(QStringLiteral("copy_again.sh"));
-    QVERIFY(command.arguments.at(1).contains(QLatin1String("cp -v --remove-destination -T --")));
+    QVERIFY(command.arguments.at(1).contains(QLatin1String("cp -v --remove-destination $times -T --")));
     QVERIFY(writeFile(QFile::encodeName(script), command.arguments.at(1).toUtf8()));
     const QString failure = shellCheckFailure(script);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));

@@ -546,7 +546,7 @@ void TestCopyCommand::shareBatchesFillTheCommandLine()
     QList<QByteArray> paths;
     for (const QByteArray &name : names)
         paths << "all/" + name;
-    const CopyCommand command = copyShareCommand(source, destination, ExistingFiles::Replace, false, "all", {});
+    const CopyCommand command = copyShareCommand(source, destination, ExistingFiles::Replace, "all", {});
     for (const QString &room : {command.arguments.at(6), QStringLiteral("60000")}) {
         removeTree(destination + "/all");
         QVERIFY(makeFolder(destination + "/all"));

@@ -304,7 +304,7 @@ void TestCopySplit::scanWeighsEachTopLevelEntry()
     QVERIFY(::symlink("b", (source + "/c").constData()) == 0);
     QVERIFY(makeFolder(source + "/clash") && writeFile(destination + "/clash", "a file"));
     const std::atomic_bool stop{false};
-    const MergeScan scan = scanMerge(source, destination, ExistingFiles::Replace, false, stop);
+    const MergeScan scan = scanMerge(source, destination, {ExistingFiles::Replace, false}, stop);
     QVERIFY(scan.complete);
     QMap<QByteArray, ScannedEntry> top;
     for (const ScannedEntry &entry : scan.topEntries)
@@ -347,7 +347,7 @@ void TestCopySplit::scanKeepsInnerEntriesOnlyWhileTheTopIsSmall()
         QVERIFY(makeFolder(folder) && writeFile(folder + "/x", "x"));
     }
     const std::atomic_bool stop{false};
-    const MergeScan scan = scanMerge(source, destination, ExistingFiles::Replace, false, stop);
+    const MergeScan scan = scanMerge(source, destination, {ExistingFiles::Replace, false}, stop);
     QCOMPARE(scan.topEntries.size(), 20);
     for (const ScannedEntry &entry : scan.topEntries) {
         QVERIFY(!entry.entriesKnown && entry.entries.isEmpty());
@@ -366,7 +366,7 @@ void TestCopySplit::scanKeepsEveryTopLevelEntryOfAHugeFolder()
     for (int i = 0; i < count; ++i)
         QVERIFY(writeFile(source + '/' + QByteArray::number(i).rightJustified(250, 'n'), "x"));
     const std::atomic_bool stop{false};
-    const MergeScan scan = scanMerge(source, destination, ExistingFiles::Replace, false, stop);
+    const MergeScan scan = scanMerge(source, destination, {ExistingFiles::Replace, false}, stop);
     QCOMPARE(scan.topEntries.size(), count);
     for (const ScannedEntry &entry : scan.topEntries)
         QVERIFY(entry.kind == Kind::File && entry.items == 1 && entry.bytes == 1);

@@ -29,13 +29,14 @@ void TestMergeMenu::itemsFollowTheStandingOnes()
     for (const QAction *action : actions)
         names << action->objectName();
     // After the standing five, which keep their places.
-    QCOMPARE(names, (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"),
-                                 QStringLiteral("UntitledMenu3"), QStringLiteral("FileQuit"),
-                                 QStringLiteral("AppleAbout"), QStringLiteral("FileMergeSeparator"),
-                                 QStringLiteral("FileStopMerge"), QStringLiteral("FilePauseMerge"),
-                                 QStringLiteral("FileUndoMerge"), QStringLiteral("FileDiscardKept"),
-                                 QStringLiteral("FileKeepReplaced"), QStringLiteral("FileExistingFiles"),
-                                 QStringLiteral("FileCheckCopies"), QStringLiteral("FileCopyAgain")}));
+    QCOMPARE(
+        names,
+        (QStringList{QStringLiteral("FileWebCheck"), QStringLiteral("FileClose"), QStringLiteral("UntitledMenu3"),
+                     QStringLiteral("FileQuit"), QStringLiteral("AppleAbout"), QStringLiteral("FileMergeSeparator"),
+                     QStringLiteral("FileStopMerge"), QStringLiteral("FilePauseMerge"), QStringLiteral("FileUndoMerge"),
+                     QStringLiteral("FileDiscardKept"), QStringLiteral("FileKeepReplaced"),
+                     QStringLiteral("FileExistingFiles"), QStringLiteral("FileKeepTimes"),
+                     QStringLiteral("FileCheckCopies"), QStringLiteral("FileCopyAgain")}));
     QVERIFY(actions.at(5)->isSeparator());
     QCOMPARE(actions.at(6), items->stopItem());
     QCOMPARE(actions.at(6)->text(), QStringLiteral("Stop Merge"));
@@ -55,6 +56,11 @@ void TestMergeMenu::itemsFollowTheStandingOnes()
     QVERIFY(actions.at(10)->isCheckable() && !actions.at(10)->isChecked());
     QCOMPARE(actions.at(11)->text(), QStringLiteral("Existing Files"));
     QVERIFY(menu.menus().contains(actions.at(11)->menu()));
+    // Merges give their copies the time of the merge until times are asked for.
+    QCOMPARE(actions.at(12), items->keepTimesItem());
+    QCOMPARE(actions.at(12)->text(), QStringLiteral("Keep File Times"));
+    QVERIFY(actions.at(12)->isCheckable() && !actions.at(12)->isChecked());
+    QVERIFY(actions.at(12)->isEnabled());
 }
 
 void TestMergeMenu::existingFilesIsOneChoiceKeptByTheMenu()

@@ -40,7 +40,7 @@ struct HeldScan
 
 MergePreview::Scan holdingScan(const std::shared_ptr<HeldScan> &held)
 {
-    return [held](const QByteArray &, const QByteArray &, ExistingFiles, bool, const std::atomic_bool &stop,
+    return [held](const QByteArray &, const QByteArray &, const CopyOptions &, const std::atomic_bool &stop,
                   const std::function<void(const MergeScan &)> &) {
         held->started = true;
         while (!stop && !held->released)

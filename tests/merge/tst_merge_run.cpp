@@ -183,9 +183,9 @@ void TestMergeRun::pipePutThereSinceTheCountStopsTheMerge()
     QVERIFY(::mkfifo((destination + "/notes").constData(), 0644) == 0);
     MergeRun run;
     // Between the count and cp's start, another pipe takes the counted one's place.
-    run.setScan([](const QByteArray &from, const QByteArray &to, ExistingFiles rule, bool keep,
+    run.setScan([](const QByteArray &from, const QByteArray &to, const CopyOptions &options,
                    const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial) {
-        const MergeScan counted = scanMerge(from, to, rule, keep, stop, partial);
+        const MergeScan counted = scanMerge(from, to, options, stop, partial);
         ::mkfifo((to + "/another").constData(), 0644);
         ::rename((to + "/another").constData(), (to + "/notes").constData());
         return counted;

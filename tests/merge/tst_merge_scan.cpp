@@ -66,7 +66,7 @@ bool setModified(const QByteArray &path, time_t seconds)
 MergeScan scan(const QByteArray &source, const QByteArray &destination, ExistingFiles rule = ExistingFiles::Replace)
 {
     const std::atomic_bool stop{false};
-    return scanMerge(source, destination, rule, false, stop);
+    return scanMerge(source, destination, {rule, false}, stop);
 }
 
 bool writeFileAt(int folder, const QByteArray &name)
@@ -489,7 +489,7 @@ void TestMergeScan::folderMovedWhileCounting()
     const int before = openDescriptors();
     // The first partial count comes some ninety levels down, past the folder to move.
     const MergeScan counted =
-        scanMerge(path("source"), path("destination"), ExistingFiles::Replace, false, stop, [&](const MergeScan &) {
+        scanMerge(path("source"), path("destination"), {ExistingFiles::Replace, false}, stop, [&](const MergeScan &) {
             if (!renamed)
                 renamed = std::rename(movedFolder.constData(), path("source/moved").constData()) == 0;
         });
@@ -830,7 +830,7 @@ void TestMergeScan::specialFilesWhereSourceFilesLand()
     QVERIFY(setModified(special, specialNewer ? 1500000000 : 800000000));
 
     std::atomic_bool stop{false};
-    const MergeScan counted = scanMerge(source, destination, rule, keepReplaced, stop);
+    const MergeScan counted = scanMerge(source, destination, {rule, keepReplaced}, stop);
     QVERIFY(counted.complete);
     const bool replaced = fate == "removed" || fate == "aside";
     QCOMPARE(counted.specialsReplaced, int(replaced));
@@ -871,7 +871,7 @@ void TestMergeScan::specialFileChangedSinceTheCountStaysInTheWay()
     for (const char *name : {"/other pipe", "/now a file", "/sub/behind a link", "/same"})
         QVERIFY(writeFile(source + name, "new") && ::mkfifo((destination + name).constData(), 0644) == 0);
     std::atomic_bool stop{false};
-    const MergeScan counted = scanMerge(source, destination, ExistingFiles::Replace, false, stop);
+    const MergeScan counted = scanMerge(source, destination, {ExistingFiles::Replace, false}, stop);
     QCOMPARE(counted.specialsToRemove.size(), 4);
 
     // Made before the first goes, so that it cannot take the freed inode number.
@@ -1073,7 +1073,7 @@ void TestMergeScan::stopsWhenAsked()
     std::atomic_bool stop{before};
     int partials = 0;
     const MergeScan counted =
-        scanMerge(path("source"), path("destination"), ExistingFiles::Replace, false, stop, [&](const MergeScan &) {
+        scanMerge(path("source"), path("destination"), {ExistingFiles::Replace, false}, stop, [&](const MergeScan &) {
             ++partials;
             stop = true;
         });

@@ -239,9 +239,9 @@ void TestSharedMerge::takesTheSourceAsItIsAtStart()
     const QByteArray destination = folder("destination");
     const ScopedEnvironment count("VARREL_COPY_PROCESSES", "2");
     MergeRun run;
-    run.setScan([](const QByteArray &from, const QByteArray &to, ExistingFiles rule, bool keep,
+    run.setScan([](const QByteArray &from, const QByteArray &to, const CopyOptions &options,
                    const std::atomic_bool &stop, const std::function<void(const MergeScan &)> &partial) {
-        const MergeScan counted = scanMerge(from, to, rule, keep, stop, partial);
+        const MergeScan counted = scanMerge(from, to, options, stop, partial);
         writeFile(from + "/new at the top", "new");
         writeFile(from + "/all/new below", "new");
         removeTree(from + "/all/delta");

@@ -159,7 +159,7 @@ private slots:
 private:
     // A merge with Keep Replaced Files on; true when it ended as expected.
     bool keepingMerge(MergeFixture &fixture, const QByteArray &source, const QByteArray &destination,
-                      ExistingFiles rule = ExistingFiles::Replace);
+                      ExistingFiles rule = ExistingFiles::Replace, bool keepTimes = false);
     bool undo(MergeFixture &fixture);
     QString m_mountRefusal;
     std::unique_ptr<QTemporaryDir> m_state;
@@ -181,9 +181,10 @@ void TestUndoMerge::init()
 }
 
 bool TestUndoMerge::keepingMerge(MergeFixture &fixture, const QByteArray &source, const QByteArray &destination,
-                                 ExistingFiles rule)
+                                 ExistingFiles rule, bool keepTimes)
 {
     fixture.items()->keepItem()->setChecked(true);
+    fixture.items()->keepTimesItem()->setChecked(keepTimes);
     fixture.items()->ruleItem(rule)->setChecked(true);
     return fixture.takeFolders(source, destination) && fixture.merge() && fixture.waitForEnd(60000) &&
            fixture.run()->hasKeptFiles();
@@ -208,42 +209,48 @@ void TestUndoMerge::undoPutsBackEverything_data()
     QTest::addColumn<bool>("succeeds");
     // Shared between two cp processes, each keeping what it replaces.
     QTest::addColumn<bool>("shared");
+    // With File > Keep File Times, cp sets the times of folders merged into as well: the undo puts those back too.
+    QTest::addColumn<bool>("keepTimes");
 
-    const auto replace = ExistingFiles::Replace;
-    QTest::newRow("new files and nested folders")
-        << QList<QByteArray>{"a=new", "old/b=new", "new/deeper/c=new", "new/.hidden=new", "new/link->a"}
-        << QList<QByteArray>{"old/", "old/stays=old", "other=old"} << replace << true << false;
-    QTest::newRow("replaced files") << QList<QByteArray>{"a=new", "old/b=new", "old/c=new"}
-                                    << QList<QByteArray>{"a=old", "old/b=old", "old/keep=old"} << replace << true
-                                    << false;
-    // cp's own numbering goes past names that a person kept that way before.
-    QTest::newRow("earlier kept names") << QList<QByteArray>{"a=new"}
-                                        << QList<QByteArray>{"a=old", "a.~1~=mine", "a.~7~=mine too"} << replace << true
-                                        << false;
-    QTest::newRow("replace older") << QList<QByteArray>{"newer=new", "older=new", "fresh=new"}
-                                   << QList<QByteArray>{"newer=old", "older=old"} << ExistingFiles::ReplaceOlder << true
-                                   << false;
-    QTest::newRow("keep existing") << QList<QByteArray>{"a=new", "b=new"} << QList<QByteArray>{"a=old"}
-                                   << ExistingFiles::Keep << true << false;
-    QTest::newRow("folder and file clash")
-        << QList<QByteArray>{"x/", "x/f=new", "y=new", "z=new", "w/", "w/v=new"}
-        << QList<QByteArray>{"x=old", "y/", "y/inside=old", "w/"} << replace << false << false;
-    // The link leads out of the destination: kept, it is renamed away rather than written through.
-    QTest::newRow("link where a file lands")
-        << QList<QByteArray>{"l=new", "m=new"} << QList<QByteArray>{"l->../outside/f", "m->nowhere"} << replace << true
-        << false;
-    // cp renames them aside like any file it replaces, rather than open them for writing.
-    QTest::newRow("pipe and socket where files land")
-        << QList<QByteArray>{"p=new", "sub/", "sub/s=new"} << QList<QByteArray>{"p|pipe", "sub/", "sub/s|socket"}
-        << replace << true << false;
-    QTest::newRow("hostile names") << QList<QByteArray>{"new\nline=new", "it's \"q\"=new", "-dash=new",
-                                                        "\xff\xfe=new",  "sp ace/-x=new",  "$(date)=new"}
-                                   << QList<QByteArray>{"new\nline=old", "it's \"q\"=old", "-dash=old", "\xff\xfe=old",
-                                                        "sp ace/"}
-                                   << replace << true << false;
-    QTest::newRow("shared between processes")
-        << QList<QByteArray>{"a=new", "old/", "old/b=new", "old/deeper/c=new", "new/", "new/d=new", "e=new"}
-        << QList<QByteArray>{"a=old", "old/", "old/b=old", "e=old"} << replace << true << true;
+    for (const bool keepTimes : {false, true}) {
+        const char *const times = keepTimes ? ", times kept" : "";
+
+        const auto replace = ExistingFiles::Replace;
+        QTest::addRow("new files and nested folders%s", times)
+            << QList<QByteArray>{"a=new", "old/b=new", "new/deeper/c=new", "new/.hidden=new", "new/link->a"}
+            << QList<QByteArray>{"old/", "old/stays=old", "other=old"} << replace << true << false << keepTimes;
+        QTest::addRow("replaced files%s", times)
+            << QList<QByteArray>{"a=new", "old/b=new", "old/c=new"}
+            << QList<QByteArray>{"a=old", "old/b=old", "old/keep=old"} << replace << true << false << keepTimes;
+        // cp's own numbering goes past names that a person kept that way before.
+        QTest::addRow("earlier kept names%s", times)
+            << QList<QByteArray>{"a=new"} << QList<QByteArray>{"a=old", "a.~1~=mine", "a.~7~=mine too"} << replace
+            << true << false << keepTimes;
+        QTest::addRow("replace older%s", times)
+            << QList<QByteArray>{"newer=new", "older=new", "fresh=new"} << QList<QByteArray>{"newer=old", "older=old"}
+            << ExistingFiles::ReplaceOlder << true << false << keepTimes;
+        QTest::addRow("keep existing%s", times) << QList<QByteArray>{"a=new", "b=new"} << QList<QByteArray>{"a=old"}
+                                                << ExistingFiles::Keep << true << false << keepTimes;
+        QTest::addRow("folder and file clash%s", times)
+            << QList<QByteArray>{"x/", "x/f=new", "y=new", "z=new", "w/", "w/v=new"}
+            << QList<QByteArray>{"x=old", "y/", "y/inside=old", "w/"} << replace << false << false << keepTimes;
+        // The link leads out of the destination: kept, it is renamed away rather than written through.
+        QTest::addRow("link where a file lands%s", times)
+            << QList<QByteArray>{"l=new", "m=new"} << QList<QByteArray>{"l->../outside/f", "m->nowhere"} << replace
+            << true << false << keepTimes;
+        // cp renames them aside like any file it replaces, rather than open them for writing.
+        QTest::addRow("pipe and socket where files land%s", times)
+            << QList<QByteArray>{"p=new", "sub/", "sub/s=new"} << QList<QByteArray>{"p|pipe", "sub/", "sub/s|socket"}
+            << replace << true << false << keepTimes;
+        QTest::addRow("hostile names%s", times)
+            << QList<QByteArray>{"new\nline=new", "it's \"q\"=new", "-dash=new",
+                                 "\xff\xfe=new",  "sp ace/-x=new",  "$(date)=new"}
+            << QList<QByteArray>{"new\nline=old", "it's \"q\"=old", "-dash=old", "\xff\xfe=old", "sp ace/"} << replace
+            << true << false << keepTimes;
+        QTest::addRow("shared between processes%s", times)
+            << QList<QByteArray>{"a=new", "old/", "old/b=new", "old/deeper/c=new", "new/", "new/d=new", "e=new"}
+            << QList<QByteArray>{"a=old", "old/", "old/b=old", "e=old"} << replace << true << true << keepTimes;
+    }
 }
 
 void TestUndoMerge::undoPutsBackEverything()
@@ -253,6 +260,7 @@ void TestUndoMerge::undoPutsBackEverything()
     QFETCH(ExistingFiles, rule);
     QFETCH(bool, succeeds);
     QFETCH(bool, shared);
+    QFETCH(bool, keepTimes);
     const ScopedEnvironment processes("VARREL_COPY_PROCESSES", shared ? "2" : "");
     MergeFixture fixture;
     const QByteArray from = fixture.path("source");
@@ -270,8 +278,19 @@ void TestUndoMerge::undoPutsBackEverything()
     setModified(from + "/older", 900000000);
     const Tree before = treeSnapshot(into);
 
-    QVERIFY(keepingMerge(fixture, from, into, rule));
+    QVERIFY(keepingMerge(fixture, from, into, rule, keepTimes));
     QCOMPARE(fixture.succeeded(), succeeds);
+    // Keeping times, every folder merged into or made has its source's modification time.
+    for (const QByteArray &entry : std::as_const(source)) {
+        struct stat original;
+        struct stat copy;
+        if (!keepTimes || !entry.endsWith('/') || ::lstat((into + '/' + entry).constData(), &copy) != 0 ||
+            !S_ISDIR(copy.st_mode))
+            continue;
+        QVERIFY(::lstat((from + '/' + entry).constData(), &original) == 0);
+        QVERIFY2(copy.st_mtim.tv_sec == original.st_mtim.tv_sec && copy.st_mtim.tv_nsec == original.st_mtim.tv_nsec,
+                 entry.constData());
+    }
     QCOMPARE(fixture.run()->copyProcessCount(), shared ? 2 : 1);
     QVERIFY(treeSnapshot(into) != before);
     QCOMPARE(readFile(fixture.path("outside/f")), QByteArray("outside"));
@@ -455,8 +474,8 @@ void TestUndoMerge::keptFilesCountAsUsedSpace()
     build(from, {"a=" + QByteArray(64 * 1024, 'n')});
     build(into, {"a=" + QByteArray(64 * 1024, 'o')});
     const std::atomic_bool stop = false;
-    const MergeScan freed = scanMerge(from, into, ExistingFiles::Replace, false, stop);
-    const MergeScan kept = scanMerge(from, into, ExistingFiles::Replace, true, stop);
+    const MergeScan freed = scanMerge(from, into, {ExistingFiles::Replace, false}, stop);
+    const MergeScan kept = scanMerge(from, into, {ExistingFiles::Replace, true}, stop);
     QCOMPARE(kept.replaced, 1);
     QCOMPARE(kept.spaceNeeded - freed.spaceNeeded, 64 * 1024);
     QVERIFY(UndoMerge::question(true, false).contains(QLatin1String("can be undone")));

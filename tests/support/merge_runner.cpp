@@ -25,7 +25,7 @@ int main(int argc, char **argv)
         if (state == MergeRun::State::Ended)
             QCoreApplication::exit(run.outcome().succeeded() ? 0 : 1);
     });
-    if (!run.prepare(argv[argc - 2], argv[argc - 1], ExistingFiles::Replace, keep))
+    if (!run.prepare(argv[argc - 2], argv[argc - 1], {ExistingFiles::Replace, keep}))
         return 1;
     run.start();
     return app.exec();
