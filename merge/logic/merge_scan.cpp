@@ -1,5 +1,6 @@
 #include "merge/logic/merge_scan.h"
 
+#include "merge/logic/file_time.h"
 #include "merge/logic/kept_entries.h"
 #include "merge/logic/paired_walk.h"
 #include "merge/logic/top_entries.h"
@@ -16,13 +17,6 @@
 namespace {
 
 constexpr int kPartialEvery = 1024;
-
-bool isNewer(const struct stat &a, const struct stat &b)
-{
-    if (a.st_mtim.tv_sec != b.st_mtim.tv_sec)
-        return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
-    return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
-}
 
 // cp reads a file with fewer blocks than its size needs for its data alone and keeps the holes as holes; it tells
 // such files apart by the same test.
@@ -212,8 +206,8 @@ void Walk::countFile(const char *name, const struct stat &here, bool exists, con
 // cp asks the rule first: what it would not replace anyway, it leaves alone without complaint.
 bool Walk::mayReplace(const char *name, const struct stat &here, const struct stat &there)
 {
-    if (m_rule == ExistingFiles::Keep ||
-        (m_rule == ExistingFiles::ReplaceOlder && !isNewer(here, there) && !writesThrough(name, here, there))) {
+    if (m_rule == ExistingFiles::Keep || (m_rule == ExistingFiles::ReplaceOlder &&
+                                          !isLater(here.st_mtim, there.st_mtim) && !writesThrough(name, here, there))) {
         // cp -n and cp -u look through a link: one that leads nowhere is no file to keep, and cp refuses to write
         // through it.
         if (S_ISREG(here.st_mode) && S_ISLNK(there.st_mode) && leadsNowhere(name))
@@ -241,7 +235,7 @@ bool Walk::writesThrough(const char *name, const struct stat &here, const struct
 {
     struct stat target;
     return S_ISREG(here.st_mode) && S_ISLNK(there.st_mode) &&
-           ::fstatat(m_walk->destinationFolder(), name, &target, 0) == 0 && isNewer(here, target);
+           ::fstatat(m_walk->destinationFolder(), name, &target, 0) == 0 && isLater(here.st_mtim, target.st_mtim);
 }
 
 // cp opens a regular file over a regular one with O_TRUNC: the same inode, so its blocks come free though other hard
@@ -254,7 +248,7 @@ void Walk::countReplaced(const char *name, const struct stat &here, const struct
     const bool special = S_ISREG(here.st_mode) && isSpecialFile(there.st_mode);
     if (m_keepReplaced) {
         ++(S_ISLNK(there.st_mode) ? m_scan.linksReplaced : special ? m_scan.specialsReplaced : m_scan.replaced);
-        m_scan.newerInDestination += isNewer(there, here);
+        m_scan.newerInDestination += isLater(there.st_mtim, here.st_mtim);
         const quint64 identity = fileIdentity(there.st_dev, there.st_ino);
         m_scan.replacedFiles.append(identity);
         KeptEntries::addReplaced(m_scan.keptEntries, identity, m_walk->relativePath(name));
@@ -270,7 +264,7 @@ void Walk::countReplaced(const char *name, const struct stat &here, const struct
     } else {
         ++m_scan.replaced;
     }
-    m_scan.newerInDestination += isNewer(there, here);
+    m_scan.newerInDestination += isLater(there.st_mtim, here.st_mtim);
     const bool inPlace = S_ISREG(here.st_mode) && S_ISREG(there.st_mode);
     if (inPlace)
         m_scan.replacedFiles.append(fileIdentity(there.st_dev, there.st_ino));
