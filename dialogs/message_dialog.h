@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/secondary_window.h"
+#include "core/text_constants.h"
 
 #include <array>
 
@@ -83,18 +84,15 @@ enum class DialogDefault
     Decline,
 };
 
-// Asks with a single "OK" button.
-bool Global_Dialog(const QString &message);
-
 // Asks with a confirming button captioned first and, unless second is the OK caption, a declining button captioned
-// second. Blocks until answered; true only when the user confirmed.
-bool Global_Dialog(const QString &message, const QString &first, const QString &second);
+// second; with neither, a single "OK" button. Return and the default button give the preferred answer. Blocks until
+// answered; true only when the user confirmed.
+bool Global_Dialog(const QString &message, const QString &first = gTavolenLanguageStrings::kCaption_OK(),
+                   const QString &second = gTavolenLanguageStrings::kCaption_OK(),
+                   DialogDefault preferred = DialogDefault::Confirm);
 
 // The same question with a second paragraph under the message, which may change while the dialog is open.
 bool Global_Dialog(const QString &message, const QString &first, const QString &second, DialogParagraph *paragraph);
-
-// The same question where Return and the default button give the preferred answer.
-bool Global_Dialog(const QString &message, const QString &first, const QString &second, DialogDefault preferred);
 
 // Asks with three answers: accept on the right, decline on the left and cancel beside accept, which is the default
 // and what Escape and closing the dialog give. Blocks until answered.

@@ -8,10 +8,8 @@
 
 CopyChecker::CopyChecker(QObject *parent) : QObject(parent)
 {
-    connect(&m_watcher, &QFutureWatcher<CopyCheckResult>::finished, this, [this] {
-        m_running = false;
-        emit finished(m_watcher.result());
-    });
+    connect(&m_watcher, &QFutureWatcher<CopyCheckResult>::finished, this,
+            [this] { emit finished(m_watcher.result()); });
 }
 
 CopyChecker::~CopyChecker()
@@ -23,7 +21,6 @@ CopyChecker::~CopyChecker()
 void CopyChecker::start(std::shared_ptr<CopyList> copies, const timespec &since, std::shared_ptr<ErrorLog> errors)
 {
     m_progress = std::make_shared<CheckProgress>();
-    m_running = true;
     m_clock.start();
     const bool kept = copies->finish();
     auto again = std::make_shared<CopyPairs>();

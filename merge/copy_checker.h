@@ -25,7 +25,6 @@ public:
     // The problems found go to errors, which nobody else may touch until finished().
     void start(std::shared_ptr<CopyList> copies, const timespec &since, std::shared_ptr<ErrorLog> errors);
     void stop();
-    bool isRunning() const { return m_running; }
     const CheckProgress &progress() const { return *m_progress; }
     double seconds() const { return m_clock.isValid() ? double(m_clock.elapsed()) / 1000 : 0; }
 
@@ -36,5 +35,4 @@ private:
     std::shared_ptr<CheckProgress> m_progress = std::make_shared<CheckProgress>();
     QFutureWatcher<CopyCheckResult> m_watcher;
     QElapsedTimer m_clock;
-    bool m_running = false;
 };

@@ -29,7 +29,6 @@ public:
     // Starts a new scan; one still running is stopped first.
     void count(const QByteArray &source, const QByteArray &destination, const CopyOptions &options);
     void abandon();
-    bool isRunning() const { return m_watcher.isRunning(); }
     DialogParagraph *paragraph() { return &m_paragraph; }
     // The counts of the latest scan, once it has ended without being stopped.
     std::optional<MergeScan> counts() const { return m_result; }

@@ -2,6 +2,7 @@
 
 #include "merge/logic/copy_list.h"
 #include "merge/logic/cp_lines.h"
+#include "merge/logic/file_time.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -52,11 +53,6 @@ private:
     int m_fd;
 };
 
-bool later(const timespec &time, const timespec &than)
-{
-    return time.tv_sec > than.tv_sec || (time.tv_sec == than.tv_sec && time.tv_nsec > than.tv_nsec);
-}
-
 // A source whose content or status changed after the copy started may differ from its copy without any fault. The
 // status-change time moves with every write and every change of the modification time, and nobody can set it; the
 // modification time says nothing here: a kept one may lie in the future, from a camera whose clock ran ahead.
@@ -65,7 +61,7 @@ bool changedSince(int fd, const timespec &since)
     struct stat now
     {
     };
-    return ::fstat(fd, &now) == 0 && later(now.st_ctim, since);
+    return ::fstat(fd, &now) == 0 && isLater(now.st_ctim, since);
 }
 
 // Reads up to size bytes from offset; fewer only at the end of the file.

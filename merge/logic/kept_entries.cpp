@@ -186,8 +186,3 @@ bool KeptEntries::isSafeRelative(const QByteArray &path)
     }
     return true;
 }
-
-bool isLater(const timespec &a, const timespec &b)
-{
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}

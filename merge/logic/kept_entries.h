@@ -45,5 +45,3 @@ void addFolder(QByteArray &entries, const struct stat &folder, const QByteArray 
 std::optional<QList<KeptEntry>> parsed(const QByteArray &entries);
 bool isSafeRelative(const QByteArray &path);
 } // namespace KeptEntries
-
-bool isLater(const timespec &a, const timespec &b);

@@ -1,5 +1,6 @@
 #include "merge/logic/kept_files.h"
 
+#include "merge/logic/file_time.h"
 #include "merge/logic/kept_work.h"
 
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "merge/logic/kept_work.h"
 
 #include "merge/logic/file_identity.h"
+#include "merge/logic/file_time.h"
 
 #include <QFile>
 

@@ -1,5 +1,6 @@
 #include "merge/logic/merge_scan.h"
 
+#include "merge/logic/file_time.h"
 #include "merge/logic/file_times.h"
 #include "merge/logic/kept_entries.h"
 #include "merge/logic/paired_walk.h"
@@ -18,11 +19,6 @@
 namespace {
 
 constexpr int kPartialEvery = 1024;
-
-bool isNewer(const struct stat &a, const struct stat &b)
-{
-    return compareTimes(a.st_mtim, b.st_mtim) > 0;
-}
 
 // cp reads a file with fewer blocks than its size needs for its data alone and keeps the holes as holes; it tells
 // such files apart by the same test.
@@ -274,7 +270,7 @@ void Walk::countReplaced(const char *name, const struct stat &here, const struct
     const bool special = S_ISREG(here.st_mode) && isSpecialFile(there.st_mode);
     if (m_keepReplaced) {
         ++(S_ISLNK(there.st_mode) ? m_scan.linksReplaced : special ? m_scan.specialsReplaced : m_scan.replaced);
-        m_scan.newerInDestination += isNewer(there, here);
+        m_scan.newerInDestination += isLater(there.st_mtim, here.st_mtim);
         const quint64 identity = fileIdentity(there.st_dev, there.st_ino);
         m_scan.replacedFiles.append(identity);
         KeptEntries::addReplaced(m_scan.keptEntries, identity, m_walk->relativePath(name));
@@ -290,7 +286,7 @@ void Walk::countReplaced(const char *name, const struct stat &here, const struct
     } else {
         ++m_scan.replaced;
     }
-    m_scan.newerInDestination += isNewer(there, here);
+    m_scan.newerInDestination += isLater(there.st_mtim, here.st_mtim);
     const bool inPlace = S_ISREG(here.st_mode) && S_ISREG(there.st_mode);
     if (inPlace)
         m_scan.replacedFiles.append(fileIdentity(there.st_dev, there.st_ino));

@@ -2,6 +2,7 @@
 
 #include "merge/logic/cp_lines.h"
 #include "merge/logic/file_identity.h"
+#include "merge/logic/file_time.h"
 
 #include <QSet>
 
@@ -13,9 +14,7 @@ namespace {
 
 bool changedSince(const struct stat &status, const timespec &began)
 {
-    if (status.st_ctim.tv_sec != began.tv_sec)
-        return status.st_ctim.tv_sec > began.tv_sec;
-    return status.st_ctim.tv_nsec >= began.tv_nsec;
+    return !isLater(began, status.st_ctim);
 }
 
 QByteArray absolute(const QByteArray &path)

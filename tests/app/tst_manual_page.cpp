@@ -3,6 +3,8 @@
 #include "core/menu.h"
 #include "merge/main_window.h"
 #include "merge/merge_menu.h"
+#include "support/local_http_server.h"
+#include "support/modal_answer.h"
 #include "update/et_phone_home.h"
 
 #include <QAction>
@@ -10,7 +12,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -104,18 +105,11 @@ private:
 
 void TestManualPage::initTestCase()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    setVersionFileUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/Varrel.txt").arg(port)));
+    const QUrl refusing = LocalHttpServer::refusingUrl();
+    QVERIFY(!refusing.isEmpty());
+    setVersionFileUrl(refusing);
     // The launch names the About item; its windows are closed as they come, up to the main window.
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    closer.start(20);
+    ModalCloser closer;
     QVERIFY(QTest::qWaitFor(
         [] {
             const QWidgetList windows = QApplication::topLevelWidgets();

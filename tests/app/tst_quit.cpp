@@ -2,6 +2,7 @@
 #include "core/menu.h"
 #include "merge/main_window.h"
 #include "merge/merge_run.h"
+#include "support/local_http_server.h"
 #include "support/modal_answer.h"
 #include "support/process_group.h"
 #include "support/raw_files.h"
@@ -11,7 +12,6 @@
 #include <QAction>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -56,20 +56,12 @@ private:
 
 Window1 *TestQuit::startGatedMerge()
 {
-    QTcpServer closed;
-    if (!closed.listen(QHostAddress::LocalHost))
+    const QUrl refusing = LocalHttpServer::refusingUrl();
+    if (refusing.isEmpty())
         return nullptr;
-    const quint16 port = closed.serverPort();
-    closed.close();
-    setVersionFileUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/Varrel.txt").arg(port)));
+    setVersionFileUrl(refusing);
 
-    // The launch windows are closed as they come, the way an impatient person would.
-    QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [] {
-        if (QWidget *modal = QApplication::activeModalWidget())
-            modal->close();
-    });
-    closer.start(20);
+    ModalCloser closer;
     Window1 *window = nullptr;
     if (!QTest::qWaitFor([&window] { return (window = visibleMainWindow()) != nullptr; }, 15000))
         return nullptr;

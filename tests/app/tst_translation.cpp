@@ -338,48 +338,26 @@ void TestTranslation::pluralsInEnglish_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("one") << QStringLiteral("en_US") << 1
-                         << QStringLiteral("To copy: 1 file (2.00 KiB), 1 new folder, 1 link.\n"
-                                           "1 file in the destination will be replaced.\n"
-                                           "Rule: keep existing files (1 file left as it is).\n"
-                                           "Warning: 1 newer file in the destination will be overwritten by an older "
-                                           "one.\n"
-                                           "1 item will be refused: a folder and a file share the name.\n"
-                                           "1 folder cannot be read.");
-    QTest::newRow("two") << QStringLiteral("en_US") << 2
-                         << QStringLiteral("To copy: 2 files (2.00 KiB), 2 new folders, 2 links.\n"
-                                           "2 files in the destination will be replaced.\n"
-                                           "Rule: keep existing files (2 files left as they are).\n"
-                                           "Warning: 2 newer files in the destination will be overwritten by older "
-                                           "ones.\n"
-                                           "2 items will be refused: a folder and a file share the name.\n"
-                                           "2 folders cannot be read.");
-    QTest::newRow("one in Britain, through the file for English")
-        << QStringLiteral("en_GB") << 1
-        << QStringLiteral("To copy: 1 file (2.00 KiB), 1 new folder, 1 link.\n"
-                          "1 file in the destination will be replaced.\n"
-                          "Rule: keep existing files (1 file left as it is).\n"
-                          "Warning: 1 newer file in the destination will be overwritten by an older one.\n"
-                          "1 item will be refused: a folder and a file share the name.\n"
-                          "1 folder cannot be read.");
+    // Every locale below reads English; only the count changes the words.
+    const QString one = QStringLiteral("To copy: 1 file (2.00 KiB), 1 new folder, 1 link.\n"
+                                       "1 file in the destination will be replaced.\n"
+                                       "Rule: keep existing files (1 file left as it is).\n"
+                                       "Warning: 1 newer file in the destination will be overwritten by an older one.\n"
+                                       "1 item will be refused: a folder and a file share the name.\n"
+                                       "1 folder cannot be read.");
+    const QString two = QStringLiteral("To copy: 2 files (2.00 KiB), 2 new folders, 2 links.\n"
+                                       "2 files in the destination will be replaced.\n"
+                                       "Rule: keep existing files (2 files left as they are).\n"
+                                       "Warning: 2 newer files in the destination will be overwritten by older ones.\n"
+                                       "2 items will be refused: a folder and a file share the name.\n"
+                                       "2 folders cannot be read.");
+    QTest::newRow("one") << QStringLiteral("en_US") << 1 << one;
+    QTest::newRow("two") << QStringLiteral("en_US") << 2 << two;
+    QTest::newRow("one in Britain, through the file for English") << QStringLiteral("en_GB") << 1 << one;
     // What a session without LANG, a container or a minimal desktop gets.
     for (const QString &locale : {QStringLiteral("C"), QStringLiteral("POSIX")}) {
-        QTest::addRow("one under %s", qPrintable(locale))
-            << locale << 1
-            << QStringLiteral("To copy: 1 file (2.00 KiB), 1 new folder, 1 link.\n"
-                              "1 file in the destination will be replaced.\n"
-                              "Rule: keep existing files (1 file left as it is).\n"
-                              "Warning: 1 newer file in the destination will be overwritten by an older one.\n"
-                              "1 item will be refused: a folder and a file share the name.\n"
-                              "1 folder cannot be read.");
-        QTest::addRow("two under %s", qPrintable(locale))
-            << locale << 2
-            << QStringLiteral("To copy: 2 files (2.00 KiB), 2 new folders, 2 links.\n"
-                              "2 files in the destination will be replaced.\n"
-                              "Rule: keep existing files (2 files left as they are).\n"
-                              "Warning: 2 newer files in the destination will be overwritten by older ones.\n"
-                              "2 items will be refused: a folder and a file share the name.\n"
-                              "2 folders cannot be read.");
+        QTest::addRow("one under %s", qPrintable(locale)) << locale << 1 << one;
+        QTest::addRow("two under %s", qPrintable(locale)) << locale << 2 << two;
     }
 }
 

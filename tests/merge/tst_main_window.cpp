@@ -60,8 +60,6 @@ private slots:
     void statusBarShowsTheLatestOutputWhileCopying();
 
 private:
-    QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QLatin1String(name)); }
-    QPushButton *mergeButton() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1")); }
     bool drop(QWidget *target, const QList<QUrl> &urls);
     QByteArray folder(const char *name, const QList<QByteArray> &files = {});
     bool merge(const char *answer);
@@ -101,22 +99,22 @@ void TestMainWindow::startsWaitingForFolders()
 {
     QCOMPARE(m_window->centralWidget()->size(), QSize(512, 400));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Varrel"));
-    QVERIFY(!mergeButton()->isEnabled());
-    QCOMPARE(mergeButton()->text(), QStringLiteral("Merge"));
-    QCOMPARE(label("path_0")->text(), QStringLiteral("Drag the source folder here."));
-    QCOMPARE(label("path_1")->text(), QStringLiteral("Drag the destination folder here."));
-    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
+    QVERIFY(!m_fx->mergeButton()->isEnabled());
+    QCOMPARE(m_fx->mergeButton()->text(), QStringLiteral("Merge"));
+    QCOMPARE(m_fx->label("path_0")->text(), QStringLiteral("Drag the source folder here."));
+    QCOMPARE(m_fx->label("path_1")->text(), QStringLiteral("Drag the destination folder here."));
+    QCOMPARE(m_fx->label("Label3")->text(), QStringLiteral("Idle ..."));
 
     const QWidget *content = m_window->centralWidget();
     const auto geometryIn = [content](const QWidget *w) { return QRect(w->mapTo(content, QPoint()), w->size()); };
-    QCOMPARE(geometryIn(label("folder_0")), QRect(1, 0, 256, 256));
-    QCOMPARE(geometryIn(label("folder_1")), QRect(256, 0, 256, 256));
-    QCOMPARE(geometryIn(label("path_0")), QRect(10, 266, 236, 40));
-    QCOMPARE(geometryIn(label("path_1")), QRect(266, 266, 236, 40));
-    QCOMPARE(geometryIn(mergeButton()), QRect(10, 310, 492, 40));
-    QCOMPARE(geometryIn(label("Label3")), QRect(5, 365, 502, 35));
-    QCOMPARE(label("path_0")->textFormat(), Qt::PlainText);
-    QCOMPARE(label("Label3")->textFormat(), Qt::PlainText);
+    QCOMPARE(geometryIn(m_fx->label("folder_0")), QRect(1, 0, 256, 256));
+    QCOMPARE(geometryIn(m_fx->label("folder_1")), QRect(256, 0, 256, 256));
+    QCOMPARE(geometryIn(m_fx->label("path_0")), QRect(10, 266, 236, 40));
+    QCOMPARE(geometryIn(m_fx->label("path_1")), QRect(266, 266, 236, 40));
+    QCOMPARE(geometryIn(m_fx->mergeButton()), QRect(10, 310, 492, 40));
+    QCOMPARE(geometryIn(m_fx->label("Label3")), QRect(5, 365, 502, 35));
+    QCOMPARE(m_fx->label("path_0")->textFormat(), Qt::PlainText);
+    QCOMPARE(m_fx->label("Label3")->textFormat(), Qt::PlainText);
 }
 
 void TestMainWindow::dropsTakeFoldersOnly_data()
@@ -154,8 +152,8 @@ void TestMainWindow::dropsTakeFoldersOnly()
     for (const QString &item : items)
         urls << QUrl::fromLocalFile(m_fx->root().filePath(item));
 
-    QCOMPARE(drop(label(qPrintable(target)), urls), !taken.isEmpty());
-    const QLabel *path = label(side == 0 ? "path_0" : "path_1");
+    QCOMPARE(drop(m_fx->label(qPrintable(target)), urls), !taken.isEmpty());
+    const QLabel *path = m_fx->label(side == 0 ? "path_0" : "path_1");
     if (taken.isEmpty()) {
         QVERIFY(m_window->fols(side).isEmpty());
         QVERIFY(shown(path).startsWith(QLatin1String("Drag the")));
@@ -164,7 +162,7 @@ void TestMainWindow::dropsTakeFoldersOnly()
         QCOMPARE(shown(path), m_fx->root().filePath(taken));
     }
     QVERIFY(m_window->fols(1 - side).isEmpty());
-    QVERIFY(!mergeButton()->isEnabled());
+    QVERIFY(!m_fx->mergeButton()->isEnabled());
 }
 
 void TestMainWindow::heldFolderLightsUpItsTarget_data()
@@ -186,7 +184,7 @@ void TestMainWindow::heldFolderLightsUpItsTarget()
     QFETCH(QString, item);
     QFETCH(bool, lit);
     folder("one", {"a"});
-    QWidget *widget = label(qPrintable(target));
+    QWidget *widget = m_fx->label(qPrintable(target));
     const auto highlighted = [widget] {
         const QWidget *frame = widget->findChild<QWidget *>(QStringLiteral("DropHighlight"));
         return frame && frame->isVisibleTo(widget);
@@ -233,21 +231,21 @@ void TestMainWindow::pressOnWellOpensChooser()
         return answer;
     });
     const QByteArray chosen = folder("chosen");
-    QTest::mousePress(label("folder_1"), Qt::LeftButton);
+    QTest::mousePress(m_fx->label("folder_1"), Qt::LeftButton);
     QCOMPARE(asked, 1);
     QVERIFY(m_window->fols(1).isEmpty());
 
     answer = chosen;
-    QTest::mousePress(label("folder_1"), Qt::LeftButton);
+    QTest::mousePress(m_fx->label("folder_1"), Qt::LeftButton);
     QCOMPARE(m_window->fols(1), chosen);
-    QCOMPARE(shown(label("path_1")), QFile::decodeName(chosen));
+    QCOMPARE(shown(m_fx->label("path_1")), QFile::decodeName(chosen));
 
     answer.clear();
-    QTest::mousePress(label("folder_1"), Qt::LeftButton);
+    QTest::mousePress(m_fx->label("folder_1"), Qt::LeftButton);
     QCOMPARE(m_window->fols(1), chosen);
-    QCOMPARE(shown(label("path_1")), QFile::decodeName(chosen));
+    QCOMPARE(shown(m_fx->label("path_1")), QFile::decodeName(chosen));
 
-    QTest::mouseClick(label("path_0"), Qt::LeftButton);
+    QTest::mouseClick(m_fx->label("path_0"), Qt::LeftButton);
     QCOMPARE(asked, 3);
 }
 
@@ -268,13 +266,13 @@ void TestMainWindow::mergeEnablesOnceBothSidesAreSet()
     const QByteArray second = sameFolder ? first : folder("second");
     QByteArray answer = first;
     m_window->setFolderChooser([&](QWidget *) { return answer; });
-    QTest::mousePress(label(firstSide == 0 ? "folder_0" : "folder_1"), Qt::LeftButton);
-    QVERIFY(!mergeButton()->isEnabled());
+    QTest::mousePress(m_fx->label(firstSide == 0 ? "folder_0" : "folder_1"), Qt::LeftButton);
+    QVERIFY(!m_fx->mergeButton()->isEnabled());
     answer = second;
-    QTest::mousePress(label(firstSide == 0 ? "folder_1" : "folder_0"), Qt::LeftButton);
-    QVERIFY(mergeButton()->isEnabled());
-    QTest::mousePress(label("folder_0"), Qt::LeftButton);
-    QVERIFY(mergeButton()->isEnabled());
+    QTest::mousePress(m_fx->label(firstSide == 0 ? "folder_1" : "folder_0"), Qt::LeftButton);
+    QVERIFY(m_fx->mergeButton()->isEnabled());
+    QTest::mousePress(m_fx->label("folder_0"), Qt::LeftButton);
+    QVERIFY(m_fx->mergeButton()->isEnabled());
 }
 
 void TestMainWindow::mergeCopiesIntoDestination()
@@ -284,8 +282,8 @@ void TestMainWindow::mergeCopiesIntoDestination()
     const QByteArray destination = folder("destination", {"keep.txt"});
     QVERIFY(writeFile(destination + "/a.txt", "old a") && makeFolder(destination + "/sub") &&
             writeFile(destination + "/sub/c.txt", "c"));
-    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
-    QVERIFY(drop(label("path_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+    QVERIFY(drop(m_fx->label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(m_fx->label("path_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
 
     QSignalSpy output(m_window->run(), &MergeRun::outputArrived);
     QVERIFY(merge("PushButton3_1"));
@@ -299,8 +297,8 @@ void TestMainWindow::mergeCopiesIntoDestination()
     QCOMPARE(readFile(destination + "/sub/c.txt"), QByteArray("c"));
     QCOMPARE(readFile(destination + "/keep.txt"), QByteArray("keep.txt"));
     QVERIFY(!pathExists(destination + "/.hidden"));
-    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
-    QVERIFY(mergeButton()->isEnabled());
+    QCOMPARE(m_fx->label("Label3")->text(), QStringLiteral("Idle ..."));
+    QVERIFY(m_fx->mergeButton()->isEnabled());
 }
 
 void TestMainWindow::existingFilesRuleOfTheMenuReachesTheCopy_data()
@@ -328,14 +326,14 @@ void TestMainWindow::existingFilesRuleOfTheMenuReachesTheCopy()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) > 0 && file.flush());
         QVERIFY(file.setFileTime(now.addSecs(age), QFileDevice::FileModificationTime));
     }
-    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
-    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+    QVERIFY(drop(m_fx->label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(m_fx->label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
 
     QVERIFY(merge("PushButton3_1"));
     QVERIFY(m_fx->waitForEnd());
     // A file kept by the rule is not a failure.
     QCOMPARE(m_fx->succeeded(), true);
-    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
+    QCOMPARE(m_fx->label("Label3")->text(), QStringLiteral("Idle ..."));
     QCOMPARE(readFile(destination + "/a.txt"), olderBecomes);
     QCOMPARE(readFile(destination + "/b.txt"), newerBecomes);
     QCOMPARE(readFile(destination + "/c.txt"), QByteArray("c.txt"));
@@ -345,12 +343,12 @@ void TestMainWindow::cancelRunsNothing()
 {
     const QByteArray source = folder("source", {"a.txt"});
     const QByteArray destination = folder("destination");
-    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
-    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+    QVERIFY(drop(m_fx->label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(m_fx->label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
     QVERIFY(!merge("PushButton3_0"));
     QVERIFY(!m_window->run()->isCopying());
     QCOMPARE(entryCount(destination), 0);
-    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
+    QCOMPARE(m_fx->label("Label3")->text(), QStringLiteral("Idle ..."));
 }
 
 void TestMainWindow::failedCopyReadsAsFailure_data()
@@ -377,8 +375,8 @@ void TestMainWindow::failedCopyReadsAsFailure()
     QFETCH(QString, status);
     const QByteArray source = folder("source", {"only"});
     const QByteArray destination = folder("destination");
-    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
-    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+    QVERIFY(drop(m_fx->label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(m_fx->label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
 
     std::optional<ScopedEnvironment> path;
     if (fault == QLatin1String("remove source"))
@@ -401,9 +399,9 @@ void TestMainWindow::failedCopyReadsAsFailure()
     path.reset();
     QVERIFY(ended);
     QCOMPARE(m_fx->succeeded(), false);
-    QVERIFY2(QRegularExpression(QLatin1Char('^') + status).match(label("Label3")->text()).hasMatch(),
-             qPrintable(label("Label3")->text()));
-    QVERIFY(mergeButton()->isEnabled());
+    QVERIFY2(QRegularExpression(QLatin1Char('^') + status).match(m_fx->label("Label3")->text()).hasMatch(),
+             qPrintable(m_fx->label("Label3")->text()));
+    QVERIFY(m_fx->mergeButton()->isEnabled());
     if (fault == QLatin1String("file as destination"))
         QCOMPARE(readFile(destination), QByteArray("precious"));
     if (fault == QLatin1String("remove destination"))
@@ -416,15 +414,15 @@ void TestMainWindow::oneCopyAtATime()
 
     const QByteArray source = folder("source", {"a.txt"});
     const QByteArray destination = folder("destination");
-    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
-    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+    QVERIFY(drop(m_fx->label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(m_fx->label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
     QVERIFY(merge("PushButton3_1"));
 
     // A new selection during the copy prepares the next run but does not offer a second copy now.
     const QByteArray other = folder("other");
-    QVERIFY(drop(label("path_1"), {QUrl::fromLocalFile(QFile::decodeName(other))}));
+    QVERIFY(drop(m_fx->label("path_1"), {QUrl::fromLocalFile(QFile::decodeName(other))}));
     QCOMPARE(m_window->fols(1), other);
-    QVERIFY(!mergeButton()->isEnabled());
+    QVERIFY(!m_fx->mergeButton()->isEnabled());
 
     // Closing during the copy, asked to let it finish, waits for it instead of killing cp mid-file.
     m_window->show();
@@ -448,27 +446,27 @@ void TestMainWindow::keyboardAndScreenReaderReachEveryControl()
         ++asked;
         return chosen;
     });
-    QWidget *source = label("folder_0");
+    QWidget *source = m_fx->label("folder_0");
     m_window->show();
     QApplication::setActiveWindow(m_window);
     QVERIFY(QTest::qWaitForWindowActive(m_window));
     source->setFocus();
     QTest::keyClick(source, Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), label("folder_1"));
+    QCOMPARE(QApplication::focusWidget(), m_fx->label("folder_1"));
     m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->setEnabled(true);
-    QTest::keyClick(label("folder_1"), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), mergeButton());
-    QTest::keyClick(mergeButton(), Qt::Key_Tab);
+    QTest::keyClick(m_fx->label("folder_1"), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), m_fx->mergeButton());
+    QTest::keyClick(m_fx->mergeButton(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Rectangle1"));
-    mergeButton()->setEnabled(false);
+    m_fx->mergeButton()->setEnabled(false);
     QCOMPARE(source->accessibleName(), QStringLiteral("Source folder"));
-    QCOMPARE(label("folder_1")->accessibleName(), QStringLiteral("Destination folder"));
+    QCOMPARE(m_fx->label("folder_1")->accessibleName(), QStringLiteral("Destination folder"));
     QVERIFY(source->accessibleDescription().startsWith(QLatin1String("No folder chosen yet")));
     // A path label is named by what it shows, its side kept in the description.
-    QCOMPARE(label("path_0")->accessibleName(), QStringLiteral("Drag the source folder here."));
-    QCOMPARE(label("path_0")->accessibleDescription(), QStringLiteral("Source folder"));
-    QCOMPARE(label("path_1")->accessibleName(), QStringLiteral("Drag the destination folder here."));
-    QCOMPARE(label("path_1")->accessibleDescription(), QStringLiteral("Destination folder"));
+    QCOMPARE(m_fx->label("path_0")->accessibleName(), QStringLiteral("Drag the source folder here."));
+    QCOMPARE(m_fx->label("path_0")->accessibleDescription(), QStringLiteral("Source folder"));
+    QCOMPARE(m_fx->label("path_1")->accessibleName(), QStringLiteral("Drag the destination folder here."));
+    QCOMPARE(m_fx->label("path_1")->accessibleDescription(), QStringLiteral("Destination folder"));
 
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
         QTest::keyClick(source, key);
@@ -476,10 +474,10 @@ void TestMainWindow::keyboardAndScreenReaderReachEveryControl()
     QTest::keyClick(source, Qt::Key_A);
     QCOMPARE(asked, 3);
     QVERIFY(source->accessibleDescription().startsWith(QFile::decodeName(chosen)));
-    QCOMPARE(label("path_0")->accessibleName(), QFile::decodeName(chosen));
-    QCOMPARE(label("path_0")->accessibleName(), shown(label("path_0")));
-    QCOMPARE(label("path_0")->accessibleDescription(), QStringLiteral("Source folder"));
-    QVERIFY(!mergeButton()->accessibleDescription().isEmpty());
+    QCOMPARE(m_fx->label("path_0")->accessibleName(), QFile::decodeName(chosen));
+    QCOMPARE(m_fx->label("path_0")->accessibleName(), shown(m_fx->label("path_0")));
+    QCOMPARE(m_fx->label("path_0")->accessibleDescription(), QStringLiteral("Source folder"));
+    QVERIFY(!m_fx->mergeButton()->accessibleDescription().isEmpty());
 }
 
 void TestMainWindow::everyControlIsNamedByWhatItShows()
@@ -504,8 +502,8 @@ void TestMainWindow::everyControlIsNamedByWhatItShows()
         return named == 4 ? QString() : QStringLiteral("%1 controls with text, not 4").arg(named);
     };
     QCOMPARE(check(), QString());
-    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(folder("source \xc3\xa4")))}));
-    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(folder("destination")))}));
+    QVERIFY(drop(m_fx->label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(folder("source \xc3\xa4")))}));
+    QVERIFY(drop(m_fx->label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(folder("destination")))}));
     QCOMPARE(check(), QString());
 }
 
@@ -524,18 +522,18 @@ void TestMainWindow::statusBarShowsTheLatestOutputWhileCopying()
     m_fx->useGatedCp(true);
     const QByteArray source = folder("source", {"a.txt", "b.txt", "z.txt"});
     const QByteArray destination = folder("destination");
-    QVERIFY(drop(label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
-    QVERIFY(drop(label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
+    QVERIFY(drop(m_fx->label("folder_0"), {QUrl::fromLocalFile(QFile::decodeName(source))}));
+    QVERIFY(drop(m_fx->label("folder_1"), {QUrl::fromLocalFile(QFile::decodeName(destination))}));
     QVERIFY(merge("PushButton3_1"));
 
     // cp has printed its lines and is held open: the bar shows them, never more than the latest output.
-    QTRY_VERIFY(label("Label3")->text().contains(QLatin1String("z.txt' -> '")));
+    QTRY_VERIFY(m_fx->label("Label3")->text().contains(QLatin1String("z.txt' -> '")));
     QVERIFY(m_window->run()->isCopying());
-    QVERIFY(!label("Label3")->text().contains(QLatin1String("Idle")));
+    QVERIFY(!m_fx->label("Label3")->text().contains(QLatin1String("Idle")));
 
     m_fx->openGate();
     QVERIFY(m_fx->waitForEnd());
-    QCOMPARE(label("Label3")->text(), QStringLiteral("Idle ..."));
+    QCOMPARE(m_fx->label("Label3")->text(), QStringLiteral("Idle ..."));
 }
 
 QTEST_MAIN(TestMainWindow)

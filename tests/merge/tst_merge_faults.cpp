@@ -49,7 +49,6 @@ private:
     ErrorListWindow *errorWindow() const { return m_window->findChild<ErrorListWindow *>(); }
     void chooseFolders(const QByteArray &source, const QByteArray &destination);
     bool mergeAndWait();
-    QString status() const { return m_window->findChild<QLabel *>(QStringLiteral("Label3"))->text(); }
     bool mergeEnabled() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1"))->isEnabled(); }
 
     std::optional<MergeFixture> m_fx;
@@ -101,7 +100,8 @@ void TestMergeFaults::oneBadEntryAmongManyGoodOnes()
 
     QVERIFY(mergeAndWait());
     QCOMPARE(m_fx->succeeded(), false);
-    QVERIFY2(status().startsWith(QLatin1String("Merge failed: cp: cannot overwrite directory")), qPrintable(status()));
+    QVERIFY2(m_fx->status().startsWith(QLatin1String("Merge failed: cp: cannot overwrite directory")),
+             qPrintable(m_fx->status()));
     for (int i = 0; i < 200; ++i)
         QCOMPARE(readFile(destination + "/file" + QByteArray::number(i)), QByteArray::number(i));
     QVERIFY(mergeEnabled());
@@ -121,7 +121,8 @@ void TestMergeFaults::killedCopyIsAFailure()
 
     QVERIFY(m_fx->waitForEnd(30000));
     QCOMPARE(m_fx->succeeded(), false);
-    QVERIFY2(status().startsWith(QLatin1String("Merge failed: the copy was stopped")), qPrintable(status()));
+    QVERIFY2(m_fx->status().startsWith(QLatin1String("Merge failed: the copy was stopped")),
+             qPrintable(m_fx->status()));
     QVERIFY(mergeEnabled());
 }
 
@@ -163,7 +164,7 @@ void TestMergeFaults::fullDestinationIsAFailure()
 
     QVERIFY(mergeAndWait());
     QCOMPARE(m_fx->succeeded(), false);
-    QVERIFY2(status().contains(QLatin1String("No space left on device")), qPrintable(status()));
+    QVERIFY2(m_fx->status().contains(QLatin1String("No space left on device")), qPrintable(m_fx->status()));
 }
 
 void TestMergeFaults::specialEntriesNeitherHangNorFail()
@@ -179,7 +180,7 @@ void TestMergeFaults::specialEntriesNeitherHangNorFail()
 
     QVERIFY(mergeAndWait());
     QCOMPARE(m_fx->succeeded(), true);
-    QCOMPARE(status(), QStringLiteral("Idle ..."));
+    QCOMPARE(m_fx->status(), QStringLiteral("Idle ..."));
     QCOMPARE(readFile(destination + '/' + longName), QByteArray("long"));
     struct stat fifo;
     QVERIFY(::lstat((destination + "/fifo").constData(), &fifo) == 0 && S_ISFIFO(fifo.st_mode));
@@ -211,7 +212,7 @@ void TestMergeFaults::pipeInTheDestinationIsWarnedOfNotWaitedOn()
                                            "it starts.")),
              qPrintable(warned));
     QCOMPARE(m_fx->succeeded(), true);
-    QCOMPARE(status(), QStringLiteral("Idle ..."));
+    QCOMPARE(m_fx->status(), QStringLiteral("Idle ..."));
     QCOMPARE(readFile(destination + "/notes"), QByteArray("notes"));
 }
 
@@ -246,7 +247,7 @@ void TestMergeFaults::statusBarOpensTheListOfWhatFailed()
         QVERIFY(QDir(QFile::decodeName(destination + '/' + name)).removeRecursively());
     m_fx->expectAnotherEnd();
     QVERIFY(mergeAndWait());
-    QCOMPARE(status(), QStringLiteral("Idle ..."));
+    QCOMPARE(m_fx->status(), QStringLiteral("Idle ..."));
     QTRY_VERIFY(!errorWindow());
     QTest::mousePress(bar, Qt::LeftButton);
     QVERIFY(!errorWindow());
@@ -304,7 +305,7 @@ void TestMergeFaults::nonAsciiNamesArriveWhole()
     QVERIFY(everything.contains(QLatin1String("not-utf8-")));
     const QChar replacement(QChar::ReplacementCharacter);
     QCOMPARE(everything.count(replacement), 0);
-    QCOMPARE(status().count(replacement), 0);
+    QCOMPARE(m_fx->status().count(replacement), 0);
     const std::shared_ptr<const ErrorLog> errors = m_window->run()->outcome().errors;
     QString kept;
     for (qsizetype line = 0; line < errors->lineCount(); ++line)

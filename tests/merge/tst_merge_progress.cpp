@@ -75,7 +75,6 @@ private slots:
 
 private:
     QLabel *label3() const { return m_window->findChild<QLabel *>(QStringLiteral("Label3")); }
-    QPushButton *mergeButton() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1")); }
     QProgressBar *progressBar() const { return m_window->findChild<QProgressBar *>(QStringLiteral("MergeProgress")); }
     QByteArray path(const char *name) const { return m_fx->path(name); }
     void chooseFolders();
@@ -107,7 +106,7 @@ void TestMergeProgress::chooseFolders()
                      {QUrl::fromLocalFile(QFile::decodeName(path("source")))}));
     QVERIFY(dropUrls(m_window->findChild<QWidget *>(QStringLiteral("folder_1")),
                      {QUrl::fromLocalFile(QFile::decodeName(path("destination")))}));
-    QVERIFY(mergeButton()->isEnabled());
+    QVERIFY(m_fx->mergeButton()->isEnabled());
 }
 
 void TestMergeProgress::mergeAnswering(const std::function<void(QWidget *dialog)> &step)
@@ -122,7 +121,7 @@ void TestMergeProgress::mergeAnswering(const std::function<void(QWidget *dialog)
         if (QApplication::activeModalWidget() == dialog && dialog)
             dialog->findChild<QPushButton *>(QStringLiteral("PushButton3_0"))->click();
     });
-    mergeButton()->click();
+    m_fx->mergeButton()->click();
 }
 
 void TestMergeProgress::confirmationSummarisesTheMerge()
@@ -270,7 +269,7 @@ void TestMergeProgress::progressMovesInsideOneLargeFile()
 
     {
         ModalAnswer start(QStringLiteral("PushButton3_1"));
-        mergeButton()->click();
+        m_fx->mergeButton()->click();
         QVERIFY(start.answered());
     }
     QVERIFY(m_window->run()->isCopying());

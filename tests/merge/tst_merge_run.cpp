@@ -25,8 +25,10 @@ namespace {
 QByteArray realData(qint64 size)
 {
     QByteArray data(size, Qt::Uninitialized);
+    // Through the raw pointer: QByteArray's operator[] checks for sharing at every byte.
+    char *bytes = data.data();
     for (qint64 i = 0; i < size; ++i)
-        data[i] = char(i * 7 + i / 4096);
+        bytes[i] = char(i * 7 + i / 4096);
     return data;
 }
 
@@ -220,10 +222,10 @@ void TestMergeRun::failureCleansUpTheFileItWasWriting()
         QSKIP(qPrintable(locale->error()));
     // Two files that do not both fit on a small file system, after the summary's warning.
     const QByteArray source = folder("source");
-    QVERIFY(writeFile(source + "/a_first.bin", realData(40 << 20)) &&
-            writeFile(source + "/b_second.bin", realData(60 << 20)) && writeFile(source + "/c_third.bin", "third"));
+    QVERIFY(writeFile(source + "/a_first.bin", realData(4 << 20)) &&
+            writeFile(source + "/b_second.bin", realData(6 << 20)) && writeFile(source + "/c_third.bin", "third"));
     const QByteArray destination = folder("destination");
-    const ScopedMount small("none", destination, "tmpfs", 0, "size=64m");
+    const ScopedMount small("none", destination, "tmpfs", 0, "size=8m");
     if (!small.error().isEmpty())
         QSKIP(qPrintable(small.error()));
     if (replacing)
@@ -236,7 +238,7 @@ void TestMergeRun::failureCleansUpTheFileItWasWriting()
                                    : QStringLiteral("No space left on device");
     // cp's line, then a sentence of its own for the file it was writing.
     QVERIFY2(run.outcome().failure.contains(noSpace + QLatin1String(". ")), qPrintable(run.outcome().failure));
-    QCOMPARE(readFile(destination + "/a_first.bin").size(), 40 << 20);
+    QCOMPARE(readFile(destination + "/a_first.bin").size(), 4 << 20);
     QString listed;
     for (qsizetype line = 0; line < run.outcome().errors->lineCount(); ++line)
         listed += run.outcome().errors->line(line) + QLatin1Char('\n');

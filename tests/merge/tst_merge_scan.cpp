@@ -270,6 +270,28 @@ private:
     bool m_active = false;
 };
 
+// The folders above place, on both sides, and at place in the source an entry of the kind named (file, folder or
+// link), modified at a time between the destination's older and newer entries.
+bool makeSourceEntry(const QByteArray &source, const QByteArray &destination, const QByteArray &place,
+                     const QByteArray &kind)
+{
+    QByteArray folders;
+    for (const QByteArray &folder : place.split('/').mid(0, place.count('/'))) {
+        folders += '/' + folder;
+        if (!makeFolder(source + folders) || !makeFolder(destination + folders))
+            return false;
+    }
+    const QByteArray entry = source + '/' + place;
+    bool made = false;
+    if (kind == "file")
+        made = writeFile(entry, "new");
+    else if (kind == "folder")
+        made = makeFolder(entry) && writeFile(entry + "/in", "in");
+    else
+        made = ::symlink("elsewhere", entry.constData()) == 0;
+    return made && setModified(entry, 1000000000);
+}
+
 } // namespace
 
 class TestMergeScan : public QObject
@@ -729,19 +751,7 @@ void TestMergeScan::linksToRemoveAreWhereSourceEntriesLand()
     QVERIFY(makeFolder(source) && makeFolder(destination) && makeFolder(outside) && makeFolder(outside + "/folder"));
     QVERIFY(writeFile(outside + "/older", "older") && setModified(outside + "/older", 500000000));
     QVERIFY(writeFile(outside + "/newer", "newer") && setModified(outside + "/newer", 1500000000));
-    QByteArray folders;
-    for (const QByteArray &folder : place.split('/').mid(0, place.count('/'))) {
-        folders += '/' + folder;
-        QVERIFY(makeFolder(source + folders) && makeFolder(destination + folders));
-    }
-    const QByteArray entry = source + '/' + place;
-    if (sourceKind == "file")
-        QVERIFY(writeFile(entry, "new"));
-    else if (sourceKind == "folder")
-        QVERIFY(makeFolder(entry) && writeFile(entry + "/in", "in"));
-    else
-        QVERIFY(::symlink("elsewhere", entry.constData()) == 0);
-    QVERIFY(setModified(entry, 1000000000));
+    QVERIFY(makeSourceEntry(source, destination, place, sourceKind));
     const QByteArray link = destination + '/' + place;
     QVERIFY(::symlink((outside + '/' + target).constData(), link.constData()) == 0);
     QVERIFY(setModified(link, linkNewer ? 1500000000 : 800000000));
@@ -809,19 +819,7 @@ void TestMergeScan::specialFilesWhereSourceFilesLand()
     const QByteArray source = path("source");
     const QByteArray destination = path("destination");
     QVERIFY(makeFolder(source) && makeFolder(destination));
-    QByteArray folders;
-    for (const QByteArray &folder : place.split('/').mid(0, place.count('/'))) {
-        folders += '/' + folder;
-        QVERIFY(makeFolder(source + folders) && makeFolder(destination + folders));
-    }
-    const QByteArray entry = source + '/' + place;
-    if (sourceKind == "file")
-        QVERIFY(writeFile(entry, "new"));
-    else if (sourceKind == "folder")
-        QVERIFY(makeFolder(entry) && writeFile(entry + "/in", "in"));
-    else
-        QVERIFY(::symlink("elsewhere", entry.constData()) == 0);
-    QVERIFY(setModified(entry, 1000000000));
+    QVERIFY(makeSourceEntry(source, destination, place, sourceKind));
     const QByteArray special = destination + '/' + place;
     if (!makeSpecial(special, kind))
         QSKIP(qPrintable(QStringLiteral("no %1 can be made here: %2")

@@ -81,7 +81,6 @@ private:
     {
         return m_window->findChild<QProgressBar *>(QStringLiteral("MergeProgress"))->accessibleDescription();
     }
-    void showActive();
 
     LargeFile m_large;
     std::optional<MergeFixture> m_fx;
@@ -128,13 +127,6 @@ bool TestPauseMerge::pauseInPartOf(const QByteArray &path)
            QTest::qWaitFor([this] { return groupFrozen(m_fx->run()->processGroup()); }, 30000);
 }
 
-void TestPauseMerge::showActive()
-{
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
-}
-
 void TestPauseMerge::pauseAndResumeInTheMiddleOfALargeFile()
 {
     const QByteArray destination = m_fx->folder("destination");
@@ -158,7 +150,7 @@ void TestPauseMerge::pauseAndResumeInTheMiddleOfALargeFile()
     QCOMPARE(progress.count(), 0);
     QCOMPARE(m_fx->run()->copyMilliseconds(), ran);
 
-    showActive();
+    QVERIFY(m_fx->showActive());
     QTest::keyClick(m_window, Qt::Key_P, Qt::ControlModifier);
     QCOMPARE(m_fx->run()->state(), MergeRun::State::Copying);
     QVERIFY(!m_window->windowTitle().startsWith(QLatin1String("Paused")));
@@ -188,7 +180,7 @@ void TestPauseMerge::stopWhilePaused()
     startMerge(sourceWithLargeFile(), destination);
     QVERIFY(pauseInPartOf(large));
     const pid_t group = m_fx->run()->processGroup();
-    showActive();
+    QVERIFY(m_fx->showActive());
     const auto ask = [&] {
         if (way == QLatin1String("Escape"))
             QTest::keyClick(m_window, Qt::Key_Escape);
@@ -208,7 +200,7 @@ void TestPauseMerge::stopWhilePaused()
     QCOMPARE(m_fx->run()->state(), MergeRun::State::Paused);
     QVERIFY(groupFrozen(group));
 
-    showActive();
+    QVERIFY(m_fx->showActive());
     {
         const ModalAnswer stop(QStringLiteral("PushButton3_1"));
         ask();
@@ -262,7 +254,7 @@ void TestPauseMerge::quitWhenDoneWhilePaused()
     startMerge(m_fx->folder("source", {"a"}), destination);
     QVERIFY(MergeFixture::triggerEnabled(pauseItem()));
     QTRY_VERIFY(groupFrozen(m_fx->run()->processGroup()));
-    showActive();
+    QVERIFY(m_fx->showActive());
     {
         const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));
         QVERIFY(!m_window->close());

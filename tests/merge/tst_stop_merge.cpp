@@ -80,9 +80,6 @@ private:
     void startMerge(const QByteArray &source, const QByteArray &destination);
     void startGatedMerge(const QByteArray &source, const QByteArray &destination);
     bool waitForPartOf(const QByteArray &path);
-    QString status() const { return m_window->findChild<QLabel *>(QStringLiteral("Label3"))->text(); }
-    QPushButton *mergeButton() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1")); }
-    void showActive();
 
     LargeFile m_large;
     std::optional<MergeFixture> m_fx;
@@ -118,13 +115,8 @@ QByteArray TestStopMerge::sourceWithLargeFile()
 
 void TestStopMerge::startMerge(const QByteArray &source, const QByteArray &destination)
 {
-    QVERIFY(dropUrls(m_window->findChild<QWidget *>(QStringLiteral("folder_0")),
-                     {QUrl::fromLocalFile(QFile::decodeName(source))}));
-    QVERIFY(dropUrls(m_window->findChild<QWidget *>(QStringLiteral("folder_1")),
-                     {QUrl::fromLocalFile(QFile::decodeName(destination))}));
-    const ModalAnswer start(QStringLiteral("PushButton3_1"));
-    mergeButton()->click();
-    QVERIFY(m_window->run()->isCopying());
+    QVERIFY(m_fx->takeFolders(source, destination));
+    QVERIFY(m_fx->merge());
 }
 
 void TestStopMerge::startGatedMerge(const QByteArray &source, const QByteArray &destination)
@@ -137,13 +129,6 @@ bool TestStopMerge::waitForPartOf(const QByteArray &path)
 {
     // As soon as cp has written something of it, and long before it has written all of it.
     return QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) && fileSize(path) < LargeFile::size;
-}
-
-void TestStopMerge::showActive()
-{
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
 
 void TestStopMerge::everyWayAsksFirst_data()
@@ -169,7 +154,7 @@ void TestStopMerge::everyWayAsksFirst()
     const QByteArray source = folder("source");
     QVERIFY(writeFile(source + "/a", "a"));
     startGatedMerge(source, folder("destination"));
-    showActive();
+    QVERIFY(m_fx->showActive());
     QVERIFY(item->isEnabled());
     const pid_t group = m_window->run()->processGroup();
     QWidget *bar = m_window->findChild<QWidget *>(QStringLiteral("Rectangle1"));
@@ -203,14 +188,14 @@ void TestStopMerge::everyWayAsksFirst()
     QVERIFY(m_window->run()->isCopying());
     QVERIFY(!m_fx->ended());
 
-    showActive();
+    QVERIFY(m_fx->showActive());
     const ModalAnswer stop(QStringLiteral("PushButton3_1"));
     ask();
     QVERIFY(stop.answered());
     QVERIFY(m_fx->waitForEnd(30000));
     QCOMPARE(m_fx->succeeded(), false);
-    QCOMPARE(status(), QStringLiteral("Merge stopped: 0 bytes copied."));
-    QVERIFY(mergeButton()->isEnabled());
+    QCOMPARE(m_fx->status(), QStringLiteral("Merge stopped: 0 bytes copied."));
+    QVERIFY(m_fx->mergeButton()->isEnabled());
     QVERIFY(!item->isEnabled());
     // Every process the merge started has ended, the gated cp still waiting at its gate among them.
     // Read apart from the merge's own check: at most ended processes that their new parent has yet to collect.
@@ -257,7 +242,7 @@ void TestStopMerge::stopInTheMiddleOfALargeFile()
     QVERIFY(m_fx->waitForEnd(60000));
 
     QCOMPARE(m_fx->succeeded(), false);
-    QVERIFY2(QRegularExpression(statusText).match(status()).hasMatch(), qPrintable(status()));
+    QVERIFY2(QRegularExpression(statusText).match(m_fx->status()).hasMatch(), qPrintable(m_fx->status()));
     QCOMPARE(pathExists(large), replacing);
     if (replacing)
         QVERIFY(fileSize(large) < LargeFile::size);
@@ -265,7 +250,7 @@ void TestStopMerge::stopInTheMiddleOfALargeFile()
         QCOMPARE(readFile(destination + '/' + name), QByteArray(name));
     QCOMPARE(readFile(destination + "/own"), QByteArray("own"));
     QCOMPARE(entryCount(destination), replacing ? 7 : 6);
-    QVERIFY(mergeButton()->isEnabled());
+    QVERIFY(m_fx->mergeButton()->isEnabled());
 
     QTest::mousePress(m_window->findChild<QWidget *>(QStringLiteral("Rectangle1")), Qt::LeftButton);
     QVERIFY(errorWindow() && errorWindow()->isVisible());
@@ -325,7 +310,7 @@ void TestStopMerge::closingDuringAMerge()
     QTest::qWait(200);
     QVERIFY(m_window && m_window->isVisible());
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Varrel"));
-    QVERIFY2(status().contains(QLatin1String("cp: cannot overwrite directory")), qPrintable(status()));
+    QVERIFY2(m_fx->status().contains(QLatin1String("cp: cannot overwrite directory")), qPrintable(m_fx->status()));
 }
 
 void TestStopMerge::closingCanBeTakenBack_data()
@@ -387,13 +372,13 @@ void TestStopMerge::copyEndingUnderAModalWindowClosesAfterIt()
     QVERIFY(writeFile(source + "/a", "a"));
     const QByteArray chosen = folder("chosen");
     startGatedMerge(source, folder("destination"));
-    showActive();
+    QVERIFY(m_fx->showActive());
     {
         const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));
         QVERIFY(!m_window->close());
         QVERIFY(whenDone.answered());
     }
-    showActive();
+    QVERIFY(m_fx->showActive());
 
     // The copy ends while the modal window is open, and its loop runs on for a while; the window is still there when
     // the modal one is answered.

@@ -20,6 +20,16 @@ QUrl LocalHttpServer::url() const
     return QUrl(QStringLiteral("http://127.0.0.1:%1/Varrel.txt").arg(m_server.serverPort()));
 }
 
+QUrl LocalHttpServer::refusingUrl()
+{
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost))
+        return QUrl();
+    const quint16 port = closed.serverPort();
+    closed.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1/Varrel.txt").arg(port));
+}
+
 QByteArray LocalHttpServer::httpHead(qint64 contentLength, const QByteArray &status)
 {
     QByteArray head = "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nConnection: close\r\n";

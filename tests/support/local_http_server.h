@@ -24,6 +24,9 @@ public:
 
     void setScript(const Script &script);
     QUrl url() const;
+    // The same file at a port of 127.0.0.1 that was free a moment ago: a request there is refused at once. Empty when
+    // no port could be had.
+    static QUrl refusingUrl();
     int connections() const { return m_connections; }
     QByteArray lastRequestHead() const { return m_lastRequestHead; }
 

@@ -94,6 +94,13 @@ public:
     QPushButton *mergeButton() const { return m_window->findChild<QPushButton *>(QStringLiteral("PushButton1")); }
     QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QLatin1String(name)); }
     QString status() const { return label("Label3")->text(); }
+    // The window shown and active, as keys and modal questions need it.
+    bool showActive() const
+    {
+        m_window->show();
+        m_window->activateWindow();
+        return QTest::qWaitForWindowActive(m_window);
+    }
 
     // Both folders dropped on the wells; true when Merge is then enabled.
     bool takeFolders(const QByteArray &source, const QByteArray &destination) const

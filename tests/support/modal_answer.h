@@ -30,3 +30,24 @@ public:
 private:
     QTimer m_poll;
 };
+
+// Closes every modal window as it comes up, while it lives: the launch's windows, the way an impatient person would.
+class ModalCloser
+{
+public:
+    ModalCloser()
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        m_poll.start(20);
+    }
+    ModalCloser(const ModalCloser &) = delete;
+    ModalCloser &operator=(const ModalCloser &) = delete;
+
+    void stop() { m_poll.stop(); }
+
+private:
+    QTimer m_poll;
+};

@@ -84,14 +84,12 @@ void TestVersionFetch::stallMidBodyKeepsWhatArrived()
 
 void TestVersionFetch::refusedConnectionGivesNothing()
 {
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
+    const QUrl refusing = LocalHttpServer::refusingUrl();
+    QVERIFY(!refusing.isEmpty());
 
     QElapsedTimer clock;
     clock.start();
-    QCOMPARE(fetchVersionFile(QUrl(QStringLiteral("http://127.0.0.1:%1/Varrel.txt").arg(port))), QByteArray());
+    QCOMPARE(fetchVersionFile(refusing), QByteArray());
     QVERIFY2(clock.elapsed() < 4000, QByteArray::number(clock.elapsed()).constData());
 }
 
