@@ -1,1 +1,0 @@
-// Nothing of its own: the target this file belongs to only precompiles the Qt headers for the tests of one folder.
