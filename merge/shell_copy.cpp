@@ -1,11 +1,9 @@
 #include "merge/shell_copy.h"
 
 #include "merge/logic/copy_command.h"
-#include "merge/logic/copy_processes.h"
-
-#include <QtConcurrent>
 
 #include <QFile>
+#include <QtConcurrent>
 
 #include <cerrno>
 #include <csignal>
