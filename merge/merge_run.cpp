@@ -78,6 +78,7 @@ void MergeRun::start()
     m_estimate = ProgressEstimate();
     m_ranMs = 0;
     m_launched = false;
+    m_countedSinceStart = !m_preview.counts();
     m_copyClock.start();
     // The files the merge before kept go now, as the question said; cp waits for that.
     if (m_keeping.exists() && !m_keeping.isWorking())
@@ -96,6 +97,15 @@ bool MergeRun::mayLaunch() const
 void MergeRun::launchCopy()
 {
     const MergeScan counted = *m_preview.counts();
+    // A count still under way when Start was answered is as fresh a look as cp's own walk would be: where it found
+    // nothing to do, cp would change nothing either and is not started. A count that ended while the question was
+    // open may be stale, and cp looks again itself.
+    if (m_countedSinceStart && counted.leavesAllAsItIs()) {
+        MergeOutcome unchanged;
+        unchanged.note = tr("Nothing to copy: the destination already has all that this merge would copy.");
+        settle(unchanged);
+        return;
+    }
     // Written before cp starts, so that a program that dies during the merge leaves all the next start needs.
     if (m_options.keepReplaced && !m_keeping.begin(m_source, m_destination, counted.keptEntries)) {
         settle(

@@ -645,6 +645,10 @@
 <context>
     <name>MergeRun</name>
     <message>
+        <source>Nothing to copy: the destination already has all that this merge would copy.</source>
+        <translation>Nichts zu kopieren: Das Ziel hat bereits alles, was diese Zusammenführung kopieren würde.</translation>
+    </message>
+    <message>
         <source>Merge not started: the record that lets it be undone could not be written in %1. Nothing was copied.</source>
         <translation>Zusammenführen nicht begonnen: Die Aufzeichnung, mit der es sich rückgängig machen lässt, konnte in %1 nicht geschrieben werden. Es wurde nichts kopiert.</translation>
     </message>

@@ -105,7 +105,7 @@ void ScanWalk::count(const char *name)
         m_resolution->note(there);
     note(name, here, exists ? &there : nullptr);
     if (S_ISDIR(here.st_mode))
-        countFolder(name, exists, there, length);
+        countFolder(name, here, exists, there, length);
     else
         countFile(name, here, exists, there);
 }
@@ -126,7 +126,8 @@ void ScanWalk::note(const char *name, const struct stat &here, const struct stat
     m_entries.begin(depth, name, kind, there && kind == Kind::Folder, here.st_mode, m_scan.items(), m_scan.bytes);
 }
 
-void ScanWalk::countFolder(const char *name, bool exists, const struct stat &there, std::size_t pathLength)
+void ScanWalk::countFolder(const char *name, const struct stat &here, bool exists, const struct stat &there,
+                           std::size_t pathLength)
 {
     // cp looks at the destination without following links: a link to a folder is a clash as well.
     if (exists && !S_ISDIR(there.st_mode)) {
@@ -136,6 +137,8 @@ void ScanWalk::countFolder(const char *name, bool exists, const struct stat &the
     if (!exists) {
         ++m_scan.folders;
         m_scan.spaceNeeded += m_block;
+    } else if (m_keepTimes && timeOrder(there, here) != 0) {
+        ++m_scan.foldersRetimed;
     }
     if (m_keepReplaced) {
         if (exists)

@@ -33,6 +33,8 @@ struct MergeScan
     // Keeping times with "replace only older": files to copy that have their copy's size and read older than it by
     // whole quarter hours, as FAT's local times do after a change of time zone.
     qint64 offByHours = 0;
+    // Keeping times: folders on both sides whose time cp sets to their source's, as it would leave it.
+    qint64 foldersRetimed = 0;
     qint64 clashes = 0;           // a folder and a non-folder of the same name: cp refuses these
     qint64 unreadableFolders = 0; // folders cp cannot list or enter: nothing in them is counted
     qint64 unreadableFiles = 0;   // files cp cannot open for reading; their destination's entry stays as it is
@@ -68,6 +70,13 @@ struct MergeScan
 
     qint64 items() const { return files + folders + links; }
     bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
+    // A complete scan found nothing for cp to write, remove, retime or complain about.
+    bool leavesAllAsItIs() const
+    {
+        return complete && items() == 0 && foldersRetimed == 0 && clashes == 0 && unreadableFolders == 0 &&
+               unreadableFiles == 0 && tooDeep == 0 && danglingLinks == 0 && linksToRemove.isEmpty() &&
+               specialsToRemove.isEmpty();
+    }
     // Only once the scan is complete.
     bool replacesFile(dev_t device, ino_t inode) const;
 };

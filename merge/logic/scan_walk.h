@@ -29,7 +29,8 @@ public:
 private:
     void count(const char *name);
     void note(const char *name, const struct stat &here, const struct stat *there, bool tooDeep = false);
-    void countFolder(const char *name, bool exists, const struct stat &there, std::size_t pathLength);
+    void countFolder(const char *name, const struct stat &here, bool exists, const struct stat &there,
+                     std::size_t pathLength);
     void countFile(const char *name, const struct stat &here, bool exists, const struct stat &there);
     bool mayReplace(const char *name, const struct stat &here, const struct stat &there);
     bool writesThrough(const char *name, const struct stat &here, const struct stat &there) const;

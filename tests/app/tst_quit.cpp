@@ -97,7 +97,9 @@ void TestQuit::quitDuringACopyWaitsForIt()
     const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));
     Menu::instance()->item(QStringLiteral("FileQuit"))->trigger();
     QTRY_VERIFY(whenDone.answered());
-    QTest::qWait(300);
+    // Nothing posted so far closes it: only the copy's end may.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(window);
     QVERIFY(window->isVisible());
 

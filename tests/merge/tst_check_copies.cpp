@@ -203,7 +203,7 @@ void TestCheckCopies::closingDuringTheCheck()
     }
     QVERIFY(m_fx->waitForEnd(60000));
     // A copy found faulty is not lost at exit: the window stays open on it.
-    QTest::qWait(200);
+    MergeFixture::deliverPosted();
     QVERIFY(m_fx->window() && m_fx->window()->isVisible());
     QCOMPARE(m_fx->status(), QStringLiteral("1 copies differ from their source."));
 }

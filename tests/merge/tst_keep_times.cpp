@@ -24,19 +24,22 @@ namespace {
 using Times = QMap<QByteArray, QByteArray>;
 
 // Every entry below root (root itself aside, whose time the new entries move) with its type, content or target, and
-// both times to the nanosecond.
-void addTimes(Times &times, const QByteArray &root, const QByteArray &relative)
+// both times to the nanosecond; with changes, its type and the time of its latest change instead, which every write
+// moves and a read, unlike the access time, does not.
+void addTimes(Times &times, const QByteArray &root, const QByteArray &relative, bool changes)
 {
     const QByteArray path = relative.isEmpty() ? root : root + '/' + relative;
     struct stat entry;
     if (::lstat(path.constData(), &entry) != 0)
         return;
-    if (!relative.isEmpty()) {
-        QByteArray said = QByteArray::number(entry.st_mode, 8) + " m" +
-                          QByteArray::number(qint64(entry.st_mtim.tv_sec)) + '.' +
-                          QByteArray::number(qint64(entry.st_mtim.tv_nsec)) + " a" +
-                          QByteArray::number(qint64(entry.st_atim.tv_sec)) + '.' +
-                          QByteArray::number(qint64(entry.st_atim.tv_nsec)) + ' ';
+    const auto time = [](const timespec &at) {
+        return QByteArray::number(qint64(at.tv_sec)) + '.' + QByteArray::number(qint64(at.tv_nsec));
+    };
+    if (changes && !relative.isEmpty()) {
+        times.insert(relative, QByteArray::number(entry.st_mode, 8) + " c" + time(entry.st_ctim));
+    } else if (!relative.isEmpty()) {
+        QByteArray said =
+            QByteArray::number(entry.st_mode, 8) + " m" + time(entry.st_mtim) + " a" + time(entry.st_atim) + ' ';
         if (S_ISREG(entry.st_mode))
             said += readFile(path);
         times.insert(relative, said);
@@ -47,16 +50,16 @@ void addTimes(Times &times, const QByteArray &root, const QByteArray &relative)
     while (const dirent *child = folder ? ::readdir(folder) : nullptr) {
         const QByteArray name(child->d_name);
         if (name != "." && name != "..")
-            addTimes(times, root, relative.isEmpty() ? name : relative + '/' + name);
+            addTimes(times, root, relative.isEmpty() ? name : relative + '/' + name, changes);
     }
     if (folder)
         ::closedir(folder);
 }
 
-Times timesBelow(const QByteArray &root)
+Times timesBelow(const QByteArray &root, bool changes = false)
 {
     Times times;
-    addTimes(times, root, {});
+    addTimes(times, root, {}, changes);
     return times;
 }
 
@@ -234,6 +237,8 @@ private slots:
     void secondMergeCopiesOnlyWhatChanged();
     void countAgreesWithCp_data();
     void countAgreesWithCp();
+    void unchangedSourceStartsNoCp_data();
+    void unchangedSourceStartsNoCp();
     void confirmationSaysTimesAreKept();
     void coarseTimesCopyOnlyWhatChanged_data();
     void coarseTimesCopyOnlyWhatChanged();
@@ -241,7 +246,7 @@ private slots:
 private:
     QByteArray path(const char *name) const { return QFile::encodeName(m_root->filePath(QLatin1String(name))); }
     Ran merge(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
-              const QByteArray &processes = "1");
+              const QByteArray &processes = "1", bool startWhileCounting = true);
 
     std::optional<QTemporaryDir> m_root;
     QString m_mountRefusal;
@@ -266,13 +271,15 @@ void TestKeepTimes::cleanup()
 }
 
 Ran TestKeepTimes::merge(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
-                         const QByteArray &processes)
+                         const QByteArray &processes, bool startWhileCounting)
 {
     const ScopedEnvironment count("VARREL_COPY_PROCESSES", processes);
     Ran ran;
     MergeRun run;
     connect(&run, &MergeRun::outputArrived, &run, [&ran](const QStringList &lines) { ran.lines << lines; });
     if (!run.prepare(source, destination, options))
+        return ran;
+    if (!startWhileCounting && !QTest::qWaitFor([&run] { return run.counts().has_value(); }, 60000))
         return ran;
     run.start();
     if (!QTest::qWaitFor([&run] { return run.state() == MergeRun::State::Ended; }, 60000))
@@ -437,8 +444,10 @@ void TestKeepTimes::countAgreesWithCp()
     setTimes(source + "/f", 1000000000, 500000000);
     QVERIFY(writeFile(destination + "/f", destinationContent));
     setTimes(destination + "/f", destinationSeconds, long(destinationNs));
-    const Ran ran = merge(source, destination, {ExistingFiles::ReplaceOlder, false, keepTimes});
+    // Answered after the count, so that cp runs even where the count found nothing to copy.
+    const Ran ran = merge(source, destination, {ExistingFiles::ReplaceOlder, false, keepTimes}, "1", false);
     QVERIFY2(ran.outcome.succeeded(), qPrintable(ran.outcome.failure));
+    QCOMPARE(ran.processes, 1);
     QVERIFY(ran.counted);
     QCOMPARE(ran.counted->files, qint64(ran.lines.size()));
     QCOMPARE(ran.counted->kept, 1 - qint64(ran.lines.size()));
@@ -446,6 +455,62 @@ void TestKeepTimes::countAgreesWithCp()
     QCOMPARE(ran.counted->same, qint64(destinationSeconds == 1000000000 && destinationNs == 500000000 && sameSize));
     QCOMPARE(ran.counted->offByHours, qint64(destinationSeconds < 1000000000 && sameSize));
     QCOMPARE(ran.lines.size(), destinationSeconds < 1000000000 || destinationNs < 500000000 ? 1 : 0);
+}
+
+void TestKeepTimes::unchangedSourceStartsNoCp_data()
+{
+    QTest::addColumn<bool>("keepTimes");
+    QTest::addColumn<bool>("startWhileCounting");
+    QTest::addColumn<QByteArray>("change");
+    QTest::addColumn<bool>("copies");
+    QTest::newRow("times kept") << true << true << QByteArray() << false;
+    QTest::newRow("times not kept, the copies newer") << false << true << QByteArray() << false;
+    // The count ended while the question was open: what it saw may have changed since.
+    QTest::newRow("Start after the count") << true << false << QByteArray() << true;
+    QTest::newRow("a folder's time changed there") << true << true << QByteArray("retime sub/deep") << true;
+    QTest::newRow("a file gone there") << true << true << QByteArray("remove sub/c") << true;
+    QTest::newRow("a new folder in the source") << true << true << QByteArray("make new/newer") << true;
+}
+
+// A merge into a destination that already has everything, as the second merge of an unchanged source: cp is not
+// started, nothing there is written to, and the status says why; wherever cp would change something, it runs.
+void TestKeepTimes::unchangedSourceStartsNoCp()
+{
+    QFETCH(bool, keepTimes);
+    QFETCH(bool, startWhileCounting);
+    QFETCH(QByteArray, change);
+    QFETCH(bool, copies);
+    const QByteArray source = path("source");
+    const QByteArray destination = path("destination");
+    build(source, sourceEntries(), 1000000000);
+    QVERIFY(makeFolder(destination));
+    const CopyOptions options{ExistingFiles::ReplaceOlder, false, keepTimes};
+    QVERIFY(merge(source, destination, options).outcome.succeeded());
+    const QByteArray changed = change.mid(change.indexOf(' ') + 1);
+    if (change.startsWith("make ")) {
+        QVERIFY(makeFolder(source + '/' + changed));
+        setTimes(source + '/' + changed, 1300000000, 0);
+    } else if (change.startsWith("retime ")) {
+        setTimes(destination + '/' + changed, 1200000000, 0);
+    } else if (change.startsWith("remove ")) {
+        QVERIFY(::unlink((destination + '/' + changed).constData()) == 0);
+    }
+    const Times before = timesBelow(destination, true);
+
+    const Ran ran = merge(source, destination, options, "1", startWhileCounting);
+    QVERIFY2(ran.outcome.succeeded(), qPrintable(ran.outcome.failure));
+    QCOMPARE(ran.processes, copies ? 1 : 0);
+    QCOMPARE(ran.outcome.note.isEmpty(), copies);
+    if (!copies) {
+        QVERIFY2(timesBelow(destination, true) == before,
+                 differences(before, timesBelow(destination, true)).constData());
+        return;
+    }
+    if (keepTimes) {
+        const Times expected = timesBelow(source);
+        const Times found = timesBelow(destination);
+        QVERIFY2(found == expected, differences(expected, found).constData());
+    }
 }
 
 void TestKeepTimes::confirmationSaysTimesAreKept()

@@ -211,7 +211,8 @@ void TestMergeProgress::startWaitsForTheCount()
     QVERIFY(m_window->run()->isCopying());
     QCOMPARE(label3()->text(), QStringLiteral("Merge started ..."));
     QVERIFY(!progressBar()->isHidden());
-    QTest::qWait(300);
+    // Only the count's end may start cp: nothing posted so far does.
+    MergeFixture::deliverPosted();
     QCOMPARE(entryCount(path("destination")), 0);
     QCOMPARE(m_window->run()->processGroup(), 0);
 

@@ -307,7 +307,7 @@ void TestStopMerge::closingDuringAMerge()
     m_fx->openGate();
     QVERIFY(m_fx->waitForEnd(30000));
     // A failure is not lost at exit: the window stays open on it.
-    QTest::qWait(200);
+    MergeFixture::deliverPosted();
     QVERIFY(m_window && m_window->isVisible());
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Varrel"));
     QVERIFY2(m_fx->status().contains(QLatin1String("cp: cannot overwrite directory")), qPrintable(m_fx->status()));
@@ -352,7 +352,7 @@ void TestStopMerge::closingCanBeTakenBack()
     QVERIFY(!m_window->windowTitle().contains(QLatin1String("closes when")));
     m_fx->openGate();
     QVERIFY(m_fx->waitForEnd(30000));
-    QTest::qWait(200);
+    MergeFixture::deliverPosted();
     QVERIFY(m_window && m_window->isVisible());
     QCOMPARE(readFile(destination + "/a"), QByteArray("a"));
 }

@@ -129,6 +129,13 @@ public:
     // Counts this merge as waited for, so that the next waitForEnd() waits for a later one.
     void expectAnotherEnd() const { m_endsBefore = m_ends; }
     bool succeeded() const { return run()->outcome().succeeded(); }
+    // Delivers every event posted so far, deferred deletes too: whatever an end has set off, such as a window closing
+    // itself, has then happened, without sleeping to see that it did not.
+    static void deliverPosted()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
 private:
     struct StandIn
