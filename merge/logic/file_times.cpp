@@ -78,13 +78,6 @@ bool TimeResolution::isOffByQuarterHours(const struct stat &destination, const s
     return from.tv_nsec == destination.st_mtim.tv_nsec && behind > 0 && behind % kQuarterHour == 0;
 }
 
-int compareTimes(const timespec &a, const timespec &b)
-{
-    if (a.tv_sec != b.tv_sec)
-        return a.tv_sec < b.tv_sec ? -1 : 1;
-    return a.tv_nsec < b.tv_nsec ? -1 : a.tv_nsec > b.tv_nsec ? 1 : 0;
-}
-
 QList<HeldFolderTimes> foldersHolding(const QList<QByteArray> &paths)
 {
     QList<HeldFolderTimes> folders;

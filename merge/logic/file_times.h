@@ -1,5 +1,7 @@
 #pragma once
 
+#include "merge/logic/file_time.h"
+
 #include <QByteArray>
 #include <QList>
 
@@ -30,9 +32,6 @@ private:
     long m_resolution;
     bool m_exact = false;
 };
-
-// Plain comparison of two modification times.
-int compareTimes(const timespec &a, const timespec &b);
 
 // The folders that hold paths, each once with its identity and times as they are now: Copy Again replaces a file by
 // removing it first, which moves its folder's modification time; keeping times, the folder gets its own back after.

@@ -83,9 +83,9 @@ int FolderWalk::parentOf(const QByteArray &path)
         ++same;
     closeFrom(same);
     for (qsizetype depth = same; depth < names.size(); ++depth) {
-        const int parent = depth == 0 ? m_root : m_folders.last();
+        const int above = depth == 0 ? m_root : m_folders.last();
         const int folder =
-            ::openat(parent, names.at(depth).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            ::openat(above, names.at(depth).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (folder < 0)
             return -1;
         m_names << names.at(depth);

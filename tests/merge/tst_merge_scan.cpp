@@ -75,17 +75,17 @@ bool writeFileAt(int folder, const QByteArray &name)
     return file >= 0 && ::close(file) == 0;
 }
 
-// Folders named d, each in the one before, below root: levels in all, root the first. They are made one from the
+// Folders named name, each in the one before, below root: levels in all, root the first. They are made one from the
 // next, as their whole paths soon grow too long to name. With files a and z on every level, if asked.
-bool makeChain(const QByteArray &root, int levels, bool withFiles)
+bool makeChain(const QByteArray &root, int levels, bool withFiles, const QByteArray &name = "d")
 {
     int folder = ::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool made = folder >= 0;
     for (int level = 0; made && level < levels; ++level) {
         made = !withFiles || (writeFileAt(folder, "a") && writeFileAt(folder, "z"));
         if (made && level + 1 < levels) {
-            made = ::mkdirat(folder, "d", 0755) == 0;
-            const int next = ::openat(folder, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            made = ::mkdirat(folder, name.constData(), 0755) == 0;
+            const int next = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             ::close(folder);
             folder = next;
             made = made && folder >= 0;
@@ -452,11 +452,13 @@ void TestMergeScan::deepTreeKeepsFewFoldersOpen()
 
 void TestMergeScan::deepTreeOpensEachFolderAFewTimes()
 {
-    // Far deeper than the scan keeps open and than cp reaches, the first hundred levels in the destination as well.
-    const int levels = 3000;
-    const int shared = 100;
+    // Deeper than the scan keeps open and than cp reaches, the first levels in the destination as well: names of 60
+    // bytes reach PATH_MAX within about 70 levels.
+    const int levels = 120;
+    const int shared = 40;
+    const QByteArray name(60, 'd');
     QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
-    QVERIFY(makeChain(path("source"), levels, false) && makeChain(path("destination"), shared + 1, false));
+    QVERIFY(makeChain(path("source"), levels, false, name) && makeChain(path("destination"), shared + 1, false, name));
     const int before = openDescriptors();
     folderOpens = 0;
     const MergeScan counted = scan(path("source"), path("destination"));
