@@ -23,9 +23,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// Pausing a merge with real copies: a large file that cp is surely still writing when the pause comes, or the gated
-// cp for a copy that ends exactly when the test says.
+// Pausing a merge with real copies: the slow stand-in cp, surely still inside a large file when the pause comes, or
+// the gated cp for a copy that ends exactly when the test says.
 namespace {
+
+// Large enough for the slow stand-in to grow its copy a piece at a time; real data, which cp copies at the end.
+const QByteArray kLarge(4 << 20, 'z');
 
 // Every process of the group frozen, or ended.
 bool groupFrozen(pid_t group)
@@ -41,20 +44,6 @@ bool groupEnded(pid_t group)
     return std::all_of(states.cbegin(), states.cend(), [](const QByteArray &state) { return state == "Z"; });
 }
 
-// Whether the file holds nothing but the large file's bytes, as many as it has.
-bool wholeCopy(const QByteArray &path)
-{
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly) || file.size() != LargeFile::size)
-        return false;
-    const QByteArray block(1 << 20, 'z');
-    while (!file.atEnd()) {
-        if (file.read(block.size()) != block)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 class TestPauseMerge : public QObject
@@ -62,7 +51,6 @@ class TestPauseMerge : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
     void pauseAndResumeInTheMiddleOfALargeFile();
@@ -82,15 +70,9 @@ private:
         return m_window->findChild<QProgressBar *>(QStringLiteral("MergeProgress"))->accessibleDescription();
     }
 
-    LargeFile m_large;
     std::optional<MergeFixture> m_fx;
     QPointer<Window1> m_window;
 };
-
-void TestPauseMerge::initTestCase()
-{
-    QVERIFY(m_large.make());
-}
 
 void TestPauseMerge::init()
 {
@@ -107,8 +89,9 @@ void TestPauseMerge::cleanup()
 QByteArray TestPauseMerge::sourceWithLargeFile()
 {
     const QByteArray source = m_fx->folder("source", {"a1", "a2", "a3"});
-    // A second name for the one large file: no copy of a gigabyte for each test.
-    m_large.linkInto(source);
+    writeFile(source + "/zz-large", kLarge);
+    // A second of growing it, in ten steps, before cp itself copies anything.
+    m_fx->useSlowCp();
     return source;
 }
 
@@ -120,8 +103,8 @@ void TestPauseMerge::startMerge(const QByteArray &source, const QByteArray &dest
 
 bool TestPauseMerge::pauseInPartOf(const QByteArray &path)
 {
-    // As soon as cp has written something of it, and long before it has written all of it.
-    if (!QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) || fileSize(path) >= LargeFile::size)
+    // As soon as cp has written something of it, and before it has written all of it.
+    if (!QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) || fileSize(path) >= kLarge.size())
         return false;
     return MergeFixture::triggerEnabled(pauseItem()) && m_fx->run()->state() == MergeRun::State::Paused &&
            QTest::qWaitFor([this] { return groupFrozen(m_fx->run()->processGroup()); }, 30000);
@@ -157,7 +140,7 @@ void TestPauseMerge::pauseAndResumeInTheMiddleOfALargeFile()
     QVERIFY(m_fx->waitForEnd(120000));
     QVERIFY(m_fx->succeeded());
     QVERIFY(m_fx->run()->copyMilliseconds() >= ran);
-    QVERIFY(wholeCopy(large));
+    QVERIFY(readFile(large) == kLarge);
     for (const char *name : {"a1", "a2", "a3"})
         QCOMPARE(readFile(destination + '/' + name), QByteArray(name));
     QCOMPARE(entryCount(destination), 4);
@@ -210,12 +193,13 @@ void TestPauseMerge::stopWhilePaused()
         QTRY_VERIFY_WITH_TIMEOUT(!m_window, 60000);
     } else {
         QVERIFY(m_fx->waitForEnd(60000));
-        QCOMPARE(m_fx->status(), QStringLiteral("Merge stopped: 6 bytes copied; the unfinished file was removed."));
+        QCOMPARE(m_fx->status(), QStringLiteral("Merge stopped: 0 bytes copied; the unfinished file was removed."));
         QVERIFY(!pauseItem()->isEnabled());
     }
     QVERIFY(groupEnded(group));
     QVERIFY(!pathExists(large));
-    QCOMPARE(readFile(destination + "/a3"), QByteArray("a3"));
+    // The stand-in grows the large file before cp copies the rest.
+    QVERIFY(!pathExists(destination + "/a3"));
 }
 
 void TestPauseMerge::pauseItemFollowsTheMerge()
