@@ -123,7 +123,7 @@ void TestLaunch::webCheckTogglesBothWays()
     Global_ToggleWebCheck();
     QVERIFY(gPrefsDisableFutureVersionChecks);
     QCOMPARE(webCheckText(), QStringLiteral("Enable Web Check"));
-    QTest::qWait(100);
+    // The check runs within the toggle, as turning it back on shows below: once the toggle returns, none was asked.
     QVERIFY(m_requests.isEmpty());
 
     Global_ToggleWebCheck();
