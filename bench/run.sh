@@ -7,8 +7,9 @@
 #   sh bench/run.sh BUILD_DIR --launch   the launch alone: replaces its section of bench/RESULTS.md
 #   sh bench/run.sh BUILD_DIR --quick    tiny trees, one pair, one launch: writes BUILD_DIR/bench-RESULTS.md; checks
 #                                        that the script works, its figures mean nothing
-#   BENCH_TREES="flat scale-50k" sh bench/run.sh BUILD_DIR --trees   only the merge benchmark, only these trees, full
-#                                        size: writes BUILD_DIR/bench-trees.md
+#   BENCH_TREES="flat scale-50k" sh bench/run.sh BUILD_DIR --trees   only the merge benchmark, only these trees (every
+#                                        tree and the stops without BENCH_TREES), full size: writes
+#                                        BUILD_DIR/bench-trees.md
 # The launch needs a build whose version check goes to 127.0.0.1 (the test build); the quick run leaves it out
 # elsewhere.
 set -eu
@@ -307,7 +308,7 @@ report() {
 }
 
 report >"$out"
-if [ -n "$only" ]; then
+if [ "${2:-full}" = --trees ]; then
     cat "$out"
     exit 0
 fi
