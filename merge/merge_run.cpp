@@ -99,8 +99,12 @@ void MergeRun::launchCopy()
     const MergeScan counted = *m_preview.counts();
     // A count still under way when Start was answered is as fresh a look as cp's own walk would be: where it found
     // nothing to do, cp would change nothing either and is not started. A count that ended while the question was
-    // open may be stale, and cp looks again itself.
-    if (m_countedSinceStart && counted.leavesAllAsItIs()) {
+    // open may be stale: it is taken again, which costs less than cp's walk, and that one decides.
+    if (counted.leavesAllAsItIs()) {
+        if (!std::exchange(m_countedSinceStart, true)) {
+            m_preview.count(m_source, m_destination, m_options);
+            return;
+        }
         MergeOutcome unchanged;
         unchanged.note = tr("Nothing to copy: the destination already has all that this merge would copy.");
         settle(unchanged);

@@ -171,7 +171,7 @@ private:
     // cp has been started and the copy's processes are what the progress, a pause and a stop work on: until the copy
     // has ended and the wait for the device or the check begins.
     bool m_launched = false;
-    // Start was answered before the count ended.
+    // The count that cp waits for was still under way when Start was answered, or was taken again after it.
     bool m_countedSinceStart = false;
     WriteOut m_writeOut;
 

@@ -70,12 +70,13 @@ struct MergeScan
 
     qint64 items() const { return files + folders + links; }
     bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
-    // A complete scan found nothing for cp to write, remove, retime or complain about.
+    // A complete scan found nothing for cp to write, remove, retime or complain about. An empty source is not such a
+    // case: the copy says that it is empty.
     bool leavesAllAsItIs() const
     {
-        return complete && items() == 0 && foldersRetimed == 0 && clashes == 0 && unreadableFolders == 0 &&
-               unreadableFiles == 0 && tooDeep == 0 && danglingLinks == 0 && linksToRemove.isEmpty() &&
-               specialsToRemove.isEmpty();
+        return complete && !topEntries.isEmpty() && items() == 0 && foldersRetimed == 0 && clashes == 0 &&
+               unreadableFolders == 0 && unreadableFiles == 0 && tooDeep == 0 && danglingLinks == 0 &&
+               linksToRemove.isEmpty() && specialsToRemove.isEmpty();
     }
     // Only once the scan is complete.
     bool replacesFile(dev_t device, ino_t inode) const;

@@ -1,5 +1,6 @@
 #include "merge/logic/copy_command.h"
 #include "merge/logic/file_times.h"
+#include "merge/logic/merge_scan.h"
 #include "merge/logic/merge_summary.h"
 #include "merge/merge_run.h"
 #include "support/private_mount.h"
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -246,7 +248,8 @@ private slots:
 private:
     QByteArray path(const char *name) const { return QFile::encodeName(m_root->filePath(QLatin1String(name))); }
     Ran merge(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
-              const QByteArray &processes = "1", bool startWhileCounting = true);
+              const QByteArray &processes = "1", bool startWhileCounting = true,
+              const std::function<void()> &beforeStart = {});
 
     std::optional<QTemporaryDir> m_root;
     QString m_mountRefusal;
@@ -271,7 +274,7 @@ void TestKeepTimes::cleanup()
 }
 
 Ran TestKeepTimes::merge(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
-                         const QByteArray &processes, bool startWhileCounting)
+                         const QByteArray &processes, bool startWhileCounting, const std::function<void()> &beforeStart)
 {
     const ScopedEnvironment count("VARREL_COPY_PROCESSES", processes);
     Ran ran;
@@ -281,6 +284,8 @@ Ran TestKeepTimes::merge(const QByteArray &source, const QByteArray &destination
         return ran;
     if (!startWhileCounting && !QTest::qWaitFor([&run] { return run.counts().has_value(); }, 60000))
         return ran;
+    if (beforeStart)
+        beforeStart();
     run.start();
     if (!QTest::qWaitFor([&run] { return run.state() == MergeRun::State::Ended; }, 60000))
         return ran;
@@ -444,17 +449,25 @@ void TestKeepTimes::countAgreesWithCp()
     setTimes(source + "/f", 1000000000, 500000000);
     QVERIFY(writeFile(destination + "/f", destinationContent));
     setTimes(destination + "/f", destinationSeconds, long(destinationNs));
-    // Answered after the count, so that cp runs even where the count found nothing to copy.
-    const Ran ran = merge(source, destination, {ExistingFiles::ReplaceOlder, false, keepTimes}, "1", false);
-    QVERIFY2(ran.outcome.succeeded(), qPrintable(ran.outcome.failure));
-    QCOMPARE(ran.processes, 1);
-    QVERIFY(ran.counted);
-    QCOMPARE(ran.counted->files, qint64(ran.lines.size()));
-    QCOMPARE(ran.counted->kept, 1 - qint64(ran.lines.size()));
+    // The count, and then the merge's own copy command run as it is, whatever the count found: a merge leaves cp out
+    // where the count found nothing to do.
+    const CopyOptions options{ExistingFiles::ReplaceOlder, false, keepTimes};
+    const std::atomic_bool stop(false);
+    const MergeScan counted = scanMerge(source, destination, options, stop);
+    const CopyCommand command = copyCommand(source, destination, options);
+    QProcess copy;
+    copy.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
+    copy.start(command.program, command.arguments);
+    QVERIFY(copy.waitForFinished(60000));
+    QCOMPARE(copy.exitCode(), 0);
+    QList<QByteArray> lines = copy.readAllStandardOutput().split('\n');
+    lines.removeAll(QByteArray());
+    QCOMPARE(counted.files, qint64(lines.size()));
+    QCOMPARE(counted.kept, 1 - qint64(lines.size()));
     const bool sameSize = destinationContent == "content";
-    QCOMPARE(ran.counted->same, qint64(destinationSeconds == 1000000000 && destinationNs == 500000000 && sameSize));
-    QCOMPARE(ran.counted->offByHours, qint64(destinationSeconds < 1000000000 && sameSize));
-    QCOMPARE(ran.lines.size(), destinationSeconds < 1000000000 || destinationNs < 500000000 ? 1 : 0);
+    QCOMPARE(counted.same, qint64(destinationSeconds == 1000000000 && destinationNs == 500000000 && sameSize));
+    QCOMPARE(counted.offByHours, qint64(destinationSeconds < 1000000000 && sameSize));
+    QCOMPARE(lines.size(), destinationSeconds < 1000000000 || destinationNs < 500000000 ? 1 : 0);
 }
 
 void TestKeepTimes::unchangedSourceStartsNoCp_data()
@@ -465,8 +478,10 @@ void TestKeepTimes::unchangedSourceStartsNoCp_data()
     QTest::addColumn<bool>("copies");
     QTest::newRow("times kept") << true << true << QByteArray() << false;
     QTest::newRow("times not kept, the copies newer") << false << true << QByteArray() << false;
-    // The count ended while the question was open: what it saw may have changed since.
-    QTest::newRow("Start after the count") << true << false << QByteArray() << true;
+    // The count ended while the question was open: it is taken again, and that one decides.
+    QTest::newRow("Start after the count") << true << false << QByteArray() << false;
+    QTest::newRow("a new folder in the source after the count")
+        << true << false << QByteArray("make new/newer") << true;
     QTest::newRow("a folder's time changed there") << true << true << QByteArray("retime sub/deep") << true;
     QTest::newRow("a file gone there") << true << true << QByteArray("remove sub/c") << true;
     QTest::newRow("a new folder in the source") << true << true << QByteArray("make new/newer") << true;
@@ -487,17 +502,23 @@ void TestKeepTimes::unchangedSourceStartsNoCp()
     const CopyOptions options{ExistingFiles::ReplaceOlder, false, keepTimes};
     QVERIFY(merge(source, destination, options).outcome.succeeded());
     const QByteArray changed = change.mid(change.indexOf(' ') + 1);
-    if (change.startsWith("make ")) {
-        QVERIFY(makeFolder(source + '/' + changed));
-        setTimes(source + '/' + changed, 1300000000, 0);
-    } else if (change.startsWith("retime ")) {
-        setTimes(destination + '/' + changed, 1200000000, 0);
-    } else if (change.startsWith("remove ")) {
-        QVERIFY(::unlink((destination + '/' + changed).constData()) == 0);
-    }
+    const auto makeChange = [&] {
+        if (change.startsWith("make ")) {
+            QVERIFY(makeFolder(source + '/' + changed));
+            setTimes(source + '/' + changed, 1300000000, 0);
+        } else if (change.startsWith("retime ")) {
+            setTimes(destination + '/' + changed, 1200000000, 0);
+        } else if (change.startsWith("remove ")) {
+            QVERIFY(::unlink((destination + '/' + changed).constData()) == 0);
+        }
+    };
+    // Answered after the count, the change comes between the count and Start.
+    if (startWhileCounting)
+        makeChange();
     const Times before = timesBelow(destination, true);
 
-    const Ran ran = merge(source, destination, options, "1", startWhileCounting);
+    const Ran ran = merge(source, destination, options, "1", startWhileCounting,
+                          startWhileCounting ? std::function<void()>() : makeChange);
     QVERIFY2(ran.outcome.succeeded(), qPrintable(ran.outcome.failure));
     QCOMPARE(ran.processes, copies ? 1 : 0);
     QCOMPARE(ran.outcome.note.isEmpty(), copies);
