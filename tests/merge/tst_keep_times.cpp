@@ -214,6 +214,28 @@ private:
     QString m_driver;
 };
 
+// The merge's own copy command run as the merge runs it, without a window: cp's lines, its complaints and its exit.
+struct CopyRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    QByteArray output;
+    QByteArray errors;
+};
+
+CopyRun runCopy(const CopyCommand &command)
+{
+    QProcess copy;
+    copy.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
+    copy.start(command.program, command.arguments);
+    CopyRun ran;
+    ran.finished = copy.waitForFinished(60000);
+    ran.exitCode = copy.exitCode();
+    ran.output = copy.readAllStandardOutput();
+    ran.errors = copy.readAllStandardError();
+    return ran;
+}
+
 struct Ran
 {
     MergeOutcome outcome;
@@ -340,12 +362,10 @@ void TestKeepTimes::everyPathKeepsWhatCpKeeps()
         for (const QString &name : QDir(QFile::decodeName(source)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
             total += source.size() + 1 + QFile::encodeName(name).size() + 1 + 8;
         command.arguments[6] = QString::number(total / 3 + 1000);
-        QProcess copy;
-        copy.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
-        copy.start(command.program, command.arguments);
-        QVERIFY(copy.waitForFinished(60000));
-        QCOMPARE(copy.readAllStandardError(), QByteArray());
-        QCOMPARE(copy.exitCode(), 0);
+        const CopyRun copy = runCopy(command);
+        QVERIFY(copy.finished);
+        QCOMPARE(copy.errors, QByteArray());
+        QCOMPARE(copy.exitCode, 0);
     } else if (path == QLatin1String("again")) {
         MergeRun run;
         run.setCheckCopies(true);
@@ -454,13 +474,10 @@ void TestKeepTimes::countAgreesWithCp()
     const CopyOptions options{ExistingFiles::ReplaceOlder, false, keepTimes};
     const std::atomic_bool stop(false);
     const MergeScan counted = scanMerge(source, destination, options, stop);
-    const CopyCommand command = copyCommand(source, destination, options);
-    QProcess copy;
-    copy.setProcessEnvironment(copyEnvironment(QProcessEnvironment::systemEnvironment()));
-    copy.start(command.program, command.arguments);
-    QVERIFY(copy.waitForFinished(60000));
-    QCOMPARE(copy.exitCode(), 0);
-    QList<QByteArray> lines = copy.readAllStandardOutput().split('\n');
+    const CopyRun copy = runCopy(copyCommand(source, destination, options));
+    QVERIFY(copy.finished);
+    QCOMPARE(copy.exitCode, 0);
+    QList<QByteArray> lines = copy.output.split('\n');
     lines.removeAll(QByteArray());
     QCOMPARE(counted.files, qint64(lines.size()));
     QCOMPARE(counted.kept, 1 - qint64(lines.size()));
