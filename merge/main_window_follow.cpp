@@ -20,6 +20,7 @@ void Window1::followRun()
     case MergeRun::State::Idle:
     case MergeRun::State::Confirming:
         break;
+    case MergeRun::State::Starting:
     case MergeRun::State::Copying:
     case MergeRun::State::Paused:
         PushButton1->setEnabled(false);

@@ -41,7 +41,7 @@ MergeRun::~MergeRun()
 
 bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, const CopyOptions &options)
 {
-    if (isBusy() || m_state == State::Confirming)
+    if (!next(m_state, Step::Prepare))
         return false;
     // Told at once, before the question: cp would copy the source into itself or onto itself.
     if (const CopyExit clash = folderClash(source, destination); clash != CopySucceeded) {
@@ -52,22 +52,22 @@ bool MergeRun::prepare(const QByteArray &source, const QByteArray &destination, 
     m_destination = destination;
     m_options = options;
     m_preview.count(source, destination, options);
-    setState(State::Confirming);
+    advance(Step::Prepare);
     return true;
 }
 
 void MergeRun::cancel()
 {
-    if (m_state != State::Confirming)
+    if (!next(m_state, Step::Cancel))
         return;
     m_preview.abandon();
     // Nothing happened: the latest merge's outcome stays as it was.
-    setState(State::Idle);
+    advance(Step::Cancel);
 }
 
 void MergeRun::start()
 {
-    if (m_state != State::Confirming)
+    if (!next(m_state, Step::Start))
         return;
     if (!m_lock.lock(m_destination)) {
         m_preview.abandon();
@@ -83,7 +83,7 @@ void MergeRun::start()
     // The files the merge before kept go now, as the question said; cp waits for that.
     if (m_keeping.exists() && !m_keeping.isWorking())
         m_keeping.discard();
-    setState(State::Copying);
+    advance(Step::Start);
     // cp waits for the count: it names the links cp would write through and the files that were there before.
     if (mayLaunch())
         launchCopy();
@@ -147,7 +147,7 @@ void MergeRun::recordCopies(bool check)
 void MergeRun::followCopy(qint64 items, qint64 bytes)
 {
     // A shell that cannot start has ended the run already.
-    if (m_state != State::Copying)
+    if (m_state != State::Starting && m_state != State::Copying)
         return;
     m_launched = true;
     m_estimate.setTotals(items, bytes);
@@ -155,17 +155,22 @@ void MergeRun::followCopy(qint64 items, qint64 bytes)
     // Nothing is copied yet: the figures start at zero without a look into /proc.
     m_estimate.update(0, 0, 0);
     m_progressPoll.start();
+    // Copy Again starts its copy at once.
+    if (m_state == State::Starting)
+        advance(Step::Launch);
     emit progressChanged();
 }
 
 void MergeRun::stop()
 {
+    if (!mayStop())
+        return;
     // The merge ends without waiting for the device, and says so.
     if (m_state == State::WritingOut) {
         m_writeOut.abandon();
         const MergeOutcome outcome = stoppedWaitingOutcome(std::exchange(m_copyOutcome, MergeOutcome()));
         // Told through the event loop, as a stop of the copy is: the question that asked may still be unwinding.
-        setState(State::Stopping);
+        advance(Step::Stop);
         QMetaObject::invokeMethod(
             this, [this, outcome] { settle(outcome); }, Qt::QueuedConnection);
         return;
@@ -175,8 +180,6 @@ void MergeRun::stop()
         m_checker.stop();
         return;
     }
-    if (m_state != State::Copying && m_state != State::Paused)
-        return;
     // The stop lets the frozen processes go on, only to end.
     if (!m_copyClock.isValid())
         m_copyClock.start();
@@ -191,7 +194,7 @@ void MergeRun::stop()
     }
     // A frozen copy writes nothing, and its /proc is read once, away from the user-interface thread.
     m_progressPoll.stop();
-    setState(State::Stopping);
+    advance(Step::Stop);
     m_shell.stop();
 }
 
@@ -206,7 +209,7 @@ void MergeRun::pause()
     m_ranMs = copyMilliseconds();
     m_copyClock.invalidate();
     m_estimate.pause(double(m_ranMs) / 1000);
-    setState(State::Paused);
+    advance(Step::Pause);
 }
 
 void MergeRun::resume()
@@ -214,14 +217,15 @@ void MergeRun::resume()
     if (!mayResume())
         return;
     m_copyClock.start();
-    const bool waits = cpWaits();
-    setState(State::Copying);
-    if (!waits) {
+    if (!cpWaits()) {
+        advance(Step::Resume);
         m_shell.resume();
         m_progressPoll.start();
-    } else if (mayLaunch()) {
-        launchCopy();
+        return;
     }
+    advance(Step::ResumeWaiting);
+    if (mayLaunch())
+        launchCopy();
 }
 
 void MergeRun::settle(const MergeOutcome &outcome)
@@ -238,13 +242,13 @@ void MergeRun::settle(const MergeOutcome &outcome)
     m_ranMs = isCopying() ? copyMilliseconds() : 0;
     m_copyClock.invalidate();
     m_outcome = outcome;
-    setState(State::Ended);
+    advance(Step::End);
 }
 
 void MergeRun::takeScan()
 {
     emit scanFinished();
-    if (m_state == State::Copying && cpWaits() && mayLaunch())
+    if (m_state == State::Starting && mayLaunch())
         launchCopy();
 }
 
@@ -281,10 +285,4 @@ QString MergeRun::progressText() const
     if (m_state == State::WritingOut)
         return writeOutProgressText(m_writeOut.bytesLeft(), m_writeOut.secondsLeft());
     return m_state == State::Paused ? pausedProgressText(figures()) : ::progressText(figures());
-}
-
-void MergeRun::setState(State state)
-{
-    m_state = state;
-    emit stateChanged(state);
 }

@@ -15,6 +15,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
+
 // One merge from the question to its end: the scan of what it will do, the copy, and how far it is. It holds the
 // merge's one state, and everything that reacts to a merge listens to stateChanged() and keeps no state of its own.
 class MergeRun : public QObject
@@ -26,6 +28,7 @@ public:
     {
         Idle,       // no merge under way; outcome() is the latest merge's, if there was one
         Confirming, // the question is open and the scan counts
+        Starting,   // Start was answered; cp waits for the count, or for the discard of the files the merge before kept
         Copying,
         Paused, // every process of the copy is frozen
         Stopping,
@@ -36,6 +39,27 @@ public:
         Ended,      // outcome() says how
     };
     Q_ENUM(State)
+    // What moves the run from one state to the next; which step leads where is one table.
+    enum class Step
+    {
+        Prepare,
+        Cancel,
+        Start,
+        Launch, // cp starts
+        Pause,
+        Resume,
+        ResumeWaiting, // the pause came before cp started, which still waits
+        Stop,
+        WaitForDevice,
+        Check,
+        CopyAgain,
+        Undo,
+        Discard,
+        End, // with an outcome
+    };
+    Q_ENUM(Step)
+    // The state a step leads to from another, or none where the step is not taken.
+    static std::optional<State> next(State from, Step step);
 
     explicit MergeRun(QObject *parent = nullptr);
     // Kept files go with the run.
@@ -46,8 +70,8 @@ public:
     // for the device and the check of the copies.
     bool isCopying() const
     {
-        return m_state == State::Copying || m_state == State::Paused || m_state == State::Stopping ||
-               m_state == State::WritingOut || m_state == State::Checking;
+        return m_state == State::Starting || m_state == State::Copying || m_state == State::Paused ||
+               m_state == State::Stopping || m_state == State::WritingOut || m_state == State::Checking;
     }
     // A merge, an undo or a discard is under way.
     bool isBusy() const { return isCopying() || m_state == State::Undoing || m_state == State::Discarding; }
@@ -69,17 +93,10 @@ public:
     void resume();
 
     // What the menu may offer now.
-    bool mayPause() const { return m_state == State::Copying; }
-    bool mayResume() const { return m_state == State::Paused; }
-    bool mayStop() const
-    {
-        return m_state == State::Copying || m_state == State::Paused || m_state == State::WritingOut ||
-               m_state == State::Checking;
-    }
-    bool mayUndo() const
-    {
-        return (m_state == State::Idle || m_state == State::Ended) && m_keeping.exists() && !m_keeping.isWorking();
-    }
+    bool mayPause() const { return next(m_state, Step::Pause).has_value(); }
+    bool mayResume() const { return next(m_state, Step::Resume).has_value(); }
+    bool mayStop() const { return next(m_state, Step::Stop).has_value(); }
+    bool mayUndo() const { return next(m_state, Step::Undo) && m_keeping.exists() && !m_keeping.isWorking(); }
 
     // Files kept by the latest merge that kept them, until it is undone, they are discarded, the next merge starts,
     // or the run ends.
@@ -100,8 +117,7 @@ public:
     // checked again. Only after such a check, while no merge runs.
     bool mayCopyAgain() const
     {
-        return (m_state == State::Idle || m_state == State::Ended) && m_outcome.check &&
-               m_outcome.check->toCopyAgain() > 0;
+        return next(m_state, Step::CopyAgain) && m_outcome.check && m_outcome.check->toCopyAgain() > 0;
     }
     void copyAgain();
 
@@ -134,7 +150,7 @@ signals:
     void scanFinished();
 
 private:
-    void setState(State state);
+    void advance(Step step);
     void launchCopy();
     void recordCopies(bool check);
     void followCopy(qint64 items, qint64 bytes);
@@ -148,9 +164,8 @@ private:
     void takeScan();
     void pollProgress();
     bool mayLaunch() const;
-    // Copying, or paused, while cp has not been started yet: it waits for the count or for the discard of the files
-    // the merge before kept.
-    bool cpWaits() const { return (m_state == State::Copying || m_state == State::Paused) && !m_launched; }
+    // Starting, or paused before cp started.
+    bool cpWaits() const { return m_state == State::Starting || (m_state == State::Paused && !m_launched); }
 
     State m_state = State::Idle;
     QByteArray m_source;
@@ -169,7 +184,7 @@ private:
     qint64 m_ranMs = 0;
     ProgressEstimate m_estimate;
     // cp has been started and the copy's processes are what the progress, a pause and a stop work on: until the copy
-    // has ended and the wait for the device or the check begins.
+    // has ended and the wait for the device or the check begins. Tells a pause before cp started from one after.
     bool m_launched = false;
     // The count that cp waits for was still under way when Start was answered, or was taken again after it.
     bool m_countedSinceStart = false;

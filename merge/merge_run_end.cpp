@@ -25,7 +25,7 @@ void MergeRun::keepingFinished(const MergeOutcome &outcome)
     if (m_state == State::Undoing || m_state == State::Discarding) {
         m_outcome = outcome;
         emit keptFilesChanged();
-        setState(State::Ended);
+        advance(Step::End);
         return;
     }
     // The discard that Start ran. Kept files it could not remove stay in their record, left for the next start to
@@ -42,7 +42,7 @@ void MergeRun::keepingFinished(const MergeOutcome &outcome)
         }
         return;
     }
-    if (m_state == State::Copying && cpWaits() && mayLaunch())
+    if (m_state == State::Starting && mayLaunch())
         launchCopy();
 }
 
@@ -74,7 +74,7 @@ void MergeRun::copyAgain()
     m_estimate = ProgressEstimate();
     m_ranMs = 0;
     m_copyClock.start();
-    setState(State::Copying);
+    advance(Step::CopyAgain);
     recordCopies(true);
     // Every file there is the merge's faulty copy: one that a stop cuts short is named, not removed.
     m_shell.start(copyAgainCommand(again->fileName(), m_options.keepTimes), [](dev_t, ino_t) { return true; });
@@ -115,7 +115,7 @@ void MergeRun::afterCopy(const MergeOutcome &outcome)
     m_launched = false;
     m_copyOutcome = outcome;
     m_writeOut.start(figures().bytesDone);
-    setState(State::WritingOut);
+    advance(Step::WaitForDevice);
     m_progressPoll.start();
     pollProgress();
 }
@@ -144,7 +144,7 @@ void MergeRun::checkOrSettle(const MergeOutcome &outcome)
     m_estimate = ProgressEstimate();
     // Before the state says so, so that a stop at once reaches this check.
     m_checker.start(std::exchange(m_copies, nullptr), m_copyStart, m_shell.errorLog());
-    setState(State::Checking);
+    advance(Step::Check);
     m_progressPoll.start();
     emit progressChanged();
 }
@@ -173,7 +173,7 @@ void MergeRun::checkEnded(const CopyCheckResult &result)
 
 bool MergeRun::adoptRecord(const QString &path)
 {
-    if (isBusy() || m_state == State::Confirming || m_keeping.exists() || !m_keeping.adopt(path))
+    if (!next(m_state, Step::Undo) || m_keeping.exists() || !m_keeping.adopt(path))
         return false;
     emit keptFilesChanged();
     return true;
@@ -183,7 +183,7 @@ void MergeRun::undo()
 {
     if (!mayUndo())
         return;
-    setState(State::Undoing);
+    advance(Step::Undo);
     m_keeping.undo();
 }
 
@@ -191,6 +191,6 @@ void MergeRun::discardKept()
 {
     if (!mayUndo())
         return;
-    setState(State::Discarding);
+    advance(Step::Discard);
     m_keeping.discard();
 }
