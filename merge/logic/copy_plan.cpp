@@ -86,12 +86,12 @@ void takeTheSourceAsItIs(CopyPlan &plan, const QByteArray &source)
 
 } // namespace
 
-CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const MergeScan &scan)
+CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const CopyNeeds &scan)
 {
     return planCopy(source, destination, scan, copySplitSettings(source, destination, scan.cpuAtStart, sampleCpu()));
 }
 
-CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const MergeScan &scan,
+CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const CopyNeeds &scan,
                   const SplitSettings &settings)
 {
     const CopySplit split = planCopySplit(scan.topEntries, settings);

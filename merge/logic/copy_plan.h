@@ -17,8 +17,8 @@ struct CopyPlan
 // and for what the machine did since the scan started.
 // A folder whose entries are shared out is made first, as cp makes it: with the source's permissions under the umask,
 // and left as it is when the destination has it already. Where that cannot be done as planned, one cp copies all.
-CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const MergeScan &scan);
+CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const CopyNeeds &scan);
 
 // The same with the settings given.
-CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const MergeScan &scan,
+CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const CopyNeeds &scan,
                   const struct SplitSettings &settings);

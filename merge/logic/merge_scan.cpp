@@ -178,7 +178,7 @@ void ScanWalk::countFile(const char *name, const struct stat &here, bool exists,
     }
 }
 
-bool MergeScan::replacesFile(dev_t device, ino_t inode) const
+bool CopyNeeds::replacesFile(dev_t device, ino_t inode) const
 {
     return std::binary_search(replacedFiles.cbegin(), replacedFiles.cend(), fileIdentity(device, inode));
 }

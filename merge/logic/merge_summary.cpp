@@ -22,7 +22,7 @@ QString size(qint64 bytes)
     return QLocale().formattedDataSize(bytes);
 }
 
-QString whatIsCopied(const MergeScan &scan)
+QString whatIsCopied(const ScanCounts &scan)
 {
     if (scan.items() == 0)
         return MergeSummary::tr("Nothing to copy.");
@@ -37,8 +37,9 @@ QString whatIsCopied(const MergeScan &scan)
     return MergeSummary::tr("To copy: %1.").arg(parts.join(QStringLiteral(", ")));
 }
 
-QStringList whatIsReplaced(const MergeScan &scan, ExistingFiles rule)
+QStringList whatIsReplaced(const ScanCounts &scan, const CopyOptions &options)
 {
+    const ExistingFiles rule = options.rule;
     QStringList lines;
     if (scan.replaced > 0)
         lines << MergeSummary::tr("%Ln file(s) in the destination will be replaced.", nullptr, n(scan.replaced));
@@ -47,8 +48,8 @@ QStringList whatIsReplaced(const MergeScan &scan, ExistingFiles rule)
     if (scan.linksReplaced > 0)
         lines << MergeSummary::tr("%Ln link(s) in the destination will be replaced, not what they point to.", nullptr,
                                   n(scan.linksReplaced));
-    // cp would open them for writing. Without kept files they are in specialsToRemove; with them, cp renames them.
-    if (scan.specialsReplaced > 0 && !scan.specialsToRemove.isEmpty())
+    // cp would open them for writing. Without kept files they are removed before it starts; with them, cp renames them.
+    if (scan.specialsReplaced > 0 && !options.keepReplaced)
         lines << MergeSummary::tr("Warning: pipes, sockets or device files where source files land: %L1. cp would wait "
                                   "on a pipe or write into a device, so they are removed before it starts.")
                      .arg(scan.specialsReplaced);
@@ -74,7 +75,7 @@ QStringList whatIsReplaced(const MergeScan &scan, ExistingFiles rule)
     return lines;
 }
 
-QStringList whatGoesWrong(const MergeScan &scan)
+QStringList whatGoesWrong(const ScanCounts &scan)
 {
     QStringList lines;
     if (scan.clashes > 0)
@@ -106,12 +107,12 @@ QString countingText(qint64 itemsSoFar)
     return MergeSummary::tr("Counting what the merge will copy ... %L1 so far").arg(itemsSoFar);
 }
 
-QString mergeSummaryText(const MergeScan &scan, const CopyOptions &options)
+QString mergeSummaryText(const ScanCounts &scan, const CopyOptions &options)
 {
     QStringList lines{whatIsCopied(scan)};
     if (options.keepTimes)
         lines << MergeSummary::tr(
             "Times are kept: each file, link and folder copied, and each folder merged into, gets "
             "the modification and access times of its source.");
-    return (lines + whatIsReplaced(scan, options.rule) + whatGoesWrong(scan)).join(QLatin1Char('\n'));
+    return (lines + whatIsReplaced(scan, options) + whatGoesWrong(scan)).join(QLatin1Char('\n'));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/logic/merge_scan.h"
+#include "merge/logic/scan_result.h"
 
 #include <QString>
 
@@ -9,4 +9,4 @@ QString countingText(qint64 itemsSoFar);
 
 // The confirmation's second paragraph once the scan has ended: one line for each thing worth knowing, counts with the
 // locale's digit grouping and sizes in the locale's units.
-QString mergeSummaryText(const MergeScan &scan, const CopyOptions &options);
+QString mergeSummaryText(const ScanCounts &scan, const CopyOptions &options);

@@ -10,8 +10,8 @@
 #include <QList>
 #include <sys/types.h>
 
-// What a merge will do, in counts.
-struct MergeScan
+// What a merge will do, in counts: what the summary and the progress read.
+struct ScanCounts
 {
     qint64 files = 0;   // files cp will write, special files included
     qint64 folders = 0; // folders cp will create
@@ -49,6 +49,13 @@ struct MergeScan
     qint64 spaceFree = -1; // -1 when unknown
     bool complete = false; // false when the scan was stopped
 
+    qint64 items() const { return files + folders + links; }
+    bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
+};
+
+// What the copy needs from the scan before cp starts, and while it runs.
+struct CopyNeeds
+{
     // cp writes through a link in the destination. These, relative to the destination ("sub/dir/name"), are where a
     // source entry other than a folder lands on a link the rule replaces: remove each that is still a link just before
     // cp starts, and cp writes nothing outside the destination.
@@ -68,8 +75,12 @@ struct MergeScan
     // The machine's cores as the scan started: what they did since tells whether a second cp would find one free.
     CpuSample cpuAtStart;
 
-    qint64 items() const { return files + folders + links; }
-    bool fits() const { return spaceFree < 0 || spaceNeeded <= spaceFree; }
+    // Only once the scan is complete.
+    bool replacesFile(dev_t device, ino_t inode) const;
+};
+
+struct MergeScan : ScanCounts, CopyNeeds
+{
     // A complete scan found nothing for cp to write, remove, retime or complain about. An empty source is not such a
     // case: the copy says that it is empty.
     bool leavesAllAsItIs() const
@@ -78,6 +89,4 @@ struct MergeScan
                unreadableFolders == 0 && unreadableFiles == 0 && tooDeep == 0 && danglingLinks == 0 &&
                linksToRemove.isEmpty() && specialsToRemove.isEmpty();
     }
-    // Only once the scan is complete.
-    bool replacesFile(dev_t device, ino_t inode) const;
 };

@@ -838,7 +838,7 @@ void TestMergeScan::specialFilesWhereSourceFilesLand()
     if (fate == "removed")
         QCOMPARE(counted.specialsToRemove.first().path, place);
     QCOMPARE(counted.replaced, int(fate == "replaced by cp"));
-    const QString summary = mergeSummaryText(counted, rule);
+    const QString summary = mergeSummaryText(counted, {rule, keepReplaced});
     QCOMPARE(summary.contains(QLatin1String("Warning: pipes, sockets or device files where source files land: 1.")),
              replaced);
     QCOMPARE(summary.contains(QLatin1String("removed before it starts")), fate == "removed");
