@@ -6,10 +6,13 @@
 
 #include <QtConcurrent>
 
-CopyChecker::CopyChecker(QObject *parent) : QObject(parent)
+CopyChecker::CopyChecker(QObject *parent) : MergeJob(parent)
 {
-    connect(&m_watcher, &QFutureWatcher<CopyCheckResult>::finished, this,
-            [this] { emit finished(m_watcher.result()); });
+    connect(&m_watcher, &QFutureWatcher<CopyCheckResult>::finished, this, [this] {
+        MergeOutcome outcome = std::exchange(m_copied, MergeOutcome());
+        outcome.check = m_watcher.result();
+        emit finished(outcome);
+    });
 }
 
 CopyChecker::~CopyChecker()
@@ -18,8 +21,10 @@ CopyChecker::~CopyChecker()
     m_watcher.waitForFinished();
 }
 
-void CopyChecker::start(std::shared_ptr<CopyList> copies, const timespec &since, std::shared_ptr<ErrorLog> errors)
+void CopyChecker::start(std::shared_ptr<CopyList> copies, const timespec &since, std::shared_ptr<ErrorLog> errors,
+                        const MergeOutcome &copied)
 {
+    m_copied = copied;
     m_progress = std::make_shared<CheckProgress>();
     m_clock.start();
     const bool kept = copies->finish();

@@ -22,7 +22,7 @@ MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(
 {
     connect(&m_preview, &MergePreview::finished, this, &MergeRun::takeScan);
     connect(&m_shell, &ShellCopy::dataAvailable, this, &MergeRun::outputArrived);
-    connect(&m_shell, &ShellCopy::completed, this, &MergeRun::copyEnded);
+    connect(&m_shell, &ShellCopy::finished, this, &MergeRun::copyEnded);
     connect(&m_checker, &CopyChecker::finished, this, &MergeRun::checkEnded);
     connect(&m_writeOut, &WriteOut::finished, this, &MergeRun::writtenOut);
     m_progressPoll.setInterval(kProgressPollMs);
@@ -165,21 +165,6 @@ void MergeRun::stop()
 {
     if (!mayStop())
         return;
-    // The merge ends without waiting for the device, and says so.
-    if (m_state == State::WritingOut) {
-        m_writeOut.abandon();
-        const MergeOutcome outcome = stoppedWaitingOutcome(std::exchange(m_copyOutcome, MergeOutcome()));
-        // Told through the event loop, as a stop of the copy is: the question that asked may still be unwinding.
-        advance(Step::Stop);
-        QMetaObject::invokeMethod(
-            this, [this, outcome] { settle(outcome); }, Qt::QueuedConnection);
-        return;
-    }
-    // The check ends; the copy's outcome stays what it was.
-    if (m_state == State::Checking) {
-        m_checker.stop();
-        return;
-    }
     // The stop lets the frozen processes go on, only to end.
     if (!m_copyClock.isValid())
         m_copyClock.start();
@@ -192,10 +177,17 @@ void MergeRun::stop()
         settle(stopped);
         return;
     }
+    // The copy, the wait for the device or the check ends, and tells how through the event loop: the question that
+    // asked may still be unwinding. The check stays Checking until then, and the copy's outcome stays what it was.
+    MergeJob *const job = m_state == State::WritingOut ? static_cast<MergeJob *>(&m_writeOut)
+                          : m_state == State::Checking ? static_cast<MergeJob *>(&m_checker)
+                                                       : static_cast<MergeJob *>(&m_shell);
     // A frozen copy writes nothing, and its /proc is read once, away from the user-interface thread.
-    m_progressPoll.stop();
-    advance(Step::Stop);
-    m_shell.stop();
+    if (job == &m_shell)
+        m_progressPoll.stop();
+    if (m_state != State::Checking)
+        advance(Step::Stop);
+    job->stop();
 }
 
 void MergeRun::pause()

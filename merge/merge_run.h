@@ -156,10 +156,10 @@ private:
     void followCopy(qint64 items, qint64 bytes);
     void copyEnded(const MergeOutcome &outcome);
     void afterCopy(const MergeOutcome &outcome);
-    void writtenOut(int error);
+    void writtenOut(const MergeOutcome &outcome);
     void checkOrSettle(const MergeOutcome &outcome);
     void keepingFinished(const MergeOutcome &outcome);
-    void checkEnded(const CopyCheckResult &result);
+    void checkEnded(MergeOutcome outcome);
     void settle(const MergeOutcome &outcome);
     void takeScan();
     void pollProgress();
@@ -195,6 +195,8 @@ private:
     std::shared_ptr<CopyList> m_copies;
     // When the copy started: a source changed after it has changed during the merge.
     timespec m_copyStart{};
+    // The copy's outcome while the record notes what the copy made; the wait for the device and the check hold it
+    // after that.
     MergeOutcome m_copyOutcome;
     // The folder the latest check looked into, for Copy Again.
     QByteArray m_checkedDestination;

@@ -113,17 +113,19 @@ void MergeRun::afterCopy(const MergeOutcome &outcome)
     const qint64 wrote = outcome.succeeded() ? qMax<qint64>(0, figures().bytesTotal) : figures().bytesDone;
     m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), wrote);
     m_launched = false;
-    m_copyOutcome = outcome;
-    m_writeOut.start(figures().bytesDone);
+    // The outcome may be the one the record kept: copied before that is let go.
+    const MergeOutcome copied = outcome;
+    m_copyOutcome = MergeOutcome();
+    m_writeOut.start(figures().bytesDone, copied);
     advance(Step::WaitForDevice);
     m_progressPoll.start();
     pollProgress();
 }
 
-void MergeRun::writtenOut(int error)
+void MergeRun::writtenOut(const MergeOutcome &outcome)
 {
     pollProgress();
-    checkOrSettle(writtenOutOutcome(std::exchange(m_copyOutcome, MergeOutcome()), error));
+    checkOrSettle(outcome);
 }
 
 void MergeRun::checkOrSettle(const MergeOutcome &outcome)
@@ -137,24 +139,23 @@ void MergeRun::checkOrSettle(const MergeOutcome &outcome)
     }
     m_progressPoll.stop();
     m_launched = false;
-    m_copyOutcome = outcome;
+    const MergeOutcome copied = outcome;
+    m_copyOutcome = MergeOutcome();
     m_checkedDestination = m_destination;
     if (m_beforeCheck)
         m_beforeCheck();
     m_estimate = ProgressEstimate();
     // Before the state says so, so that a stop at once reaches this check.
-    m_checker.start(std::exchange(m_copies, nullptr), m_copyStart, m_shell.errorLog());
+    m_checker.start(std::exchange(m_copies, nullptr), m_copyStart, m_shell.errorLog(), copied);
     advance(Step::Check);
     m_progressPoll.start();
     emit progressChanged();
 }
 
-void MergeRun::checkEnded(const CopyCheckResult &result)
+void MergeRun::checkEnded(MergeOutcome outcome)
 {
     pollProgress();
-    MergeOutcome outcome = m_copyOutcome;
-    m_copyOutcome = MergeOutcome();
-    outcome.check = result;
+    const CopyCheckResult &result = *outcome.check;
     if (const qint64 left = std::exchange(m_leftSinceCheck, 0); left > 0) {
         outcome.ending = MergeOutcome::Ending::Failed;
         outcome.failure = tr("%n copy(ies) changed since the check and were left as they are: click here for the list.",

@@ -25,7 +25,7 @@ bool namesAnItem(const QString &line)
 
 } // namespace
 
-ShellCopy::ShellCopy(QObject *parent) : QObject(parent), m_errors(std::make_shared<ErrorLog>())
+ShellCopy::ShellCopy(QObject *parent) : MergeJob(parent), m_errors(std::make_shared<ErrorLog>())
 {
     connect(&m_groupEnd, &QFutureWatcher<StopWork>::finished, this, [this] {
         if (m_shellEnded)
@@ -243,7 +243,7 @@ void ShellCopy::conclude()
         outcome.failure = stoppedText(stopped);
         outcome.stopped = stopped;
         outcome.unfinishedRemoved = stopped.removed;
-        emit completed(outcome);
+        emit finished(outcome);
         return;
     }
     giveSharedFolderItsTimes();
@@ -261,7 +261,7 @@ void ShellCopy::conclude()
         outcome.failure = withUnfinishedText(outcome.failure, left);
         outcome.unfinishedRemoved = left.removed;
     }
-    emit completed(outcome);
+    emit finished(outcome);
 }
 
 // cp goes on after a failure, and its messages are in the user's language: every path below the destination that an
@@ -295,5 +295,5 @@ void ShellCopy::failToStart(const QString &error)
     outcome.ending = MergeOutcome::Ending::Failed;
     outcome.errors = m_errors;
     outcome.failure = tr("Merge failed: the copy could not be started (%1).").arg(error);
-    emit completed(outcome);
+    emit finished(outcome);
 }

@@ -8,6 +8,7 @@
 #include "merge/logic/existing_files.h"
 #include "merge/logic/merge_outcome.h"
 #include "merge/logic/unfinished_files.h"
+#include "merge/merge_job.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -20,7 +21,7 @@
 // of its own, so that a stop reaches every cp it started; it ends when the program ends, and takes the copy with it.
 // A copy shared out runs a shell for each share, all in that one group, each with pipes of its own.
 // Waiting for the last process of the group and a stop's freezing happen away from the user-interface thread.
-class ShellCopy : public QObject
+class ShellCopy : public MergeJob
 {
     Q_OBJECT
 
@@ -62,13 +63,12 @@ public:
 
     // Ends every process of the copy. The file cp was writing is removed when the copy made it, and named as damaged
     // when cp had already cut short a file that was there before; nothing else is touched. A copy that fails leaves
-    // the file it failed on the same way. completed() follows once the last process has ended.
-    void stop();
+    // the file it failed on the same way. finished() follows once the last process has ended.
+    void stop() override;
 
 signals:
     // Whole lines of output or errors as they arrive: a line that a read cut short comes with the next read.
     void dataAvailable(const QStringList &lines);
-    void completed(const MergeOutcome &outcome);
 
 private:
     bool begin(ExistedBefore existedBefore, bool keptAside);

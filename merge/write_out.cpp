@@ -27,7 +27,7 @@ QThreadPool *writeOutThreads()
 
 } // namespace
 
-WriteOut::WriteOut(QObject *parent) : QObject(parent)
+WriteOut::WriteOut(QObject *parent) : MergeJob(parent)
 {}
 
 WriteOut::~WriteOut()
@@ -57,10 +57,11 @@ qint64 WriteOut::onDevice(qint64 mergeWrote) const
     return qMax<qint64>(0, mergeWrote) - bytesNotOnDevice(mergeWrote, deviceSinceBegin(), pendingWriteBytes());
 }
 
-void WriteOut::start(qint64 mergeWrote)
+void WriteOut::start(qint64 mergeWrote, const MergeOutcome &copied)
 {
     abandon();
     m_mergeWrote = mergeWrote;
+    m_copied = copied;
     m_secondsLeft = -1;
     m_deviceAtStart = deviceBytesWritten(m_device);
     m_clock.start();
@@ -70,11 +71,22 @@ void WriteOut::start(qint64 mergeWrote)
         m_watcher->deleteLater();
         m_watcher = nullptr;
         m_left = 0;
-        emit finished(error);
+        emit finished(writtenOutOutcome(std::exchange(m_copied, MergeOutcome()), error));
     });
     m_watcher->setFuture(
         QtConcurrent::run(writeOutThreads(), [folder = m_destination] { return writeOutFileSystem(folder); }));
     poll();
+}
+
+void WriteOut::stop()
+{
+    if (!isWaiting())
+        return;
+    abandon();
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome = stoppedWaitingOutcome(std::exchange(m_copied, MergeOutcome()))] { emit finished(outcome); },
+        Qt::QueuedConnection);
 }
 
 void WriteOut::abandon()

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "merge/merge_job.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFutureWatcher>
-#include <QObject>
 
 #include <sys/types.h>
 
 // The wait at the end of a merge until the destination's file system has written out what the merge wrote, away
 // from the user-interface thread, with how far the device has got. Nothing to wait for where no device is behind the
 // file system (tmpfs, FUSE, network file systems).
-class WriteOut : public QObject
+class WriteOut : public MergeJob
 {
     Q_OBJECT
 
@@ -24,26 +25,25 @@ public:
     // Of the bytes the merge wrote so far, those the device holds, as far as its counters and the kernel's tell.
     qint64 onDevice(qint64 mergeWrote) const;
 
-    // finished() follows once everything is written out, or with the device's error.
-    void start(qint64 mergeWrote);
-    // Stops waiting, not writing: that goes on in the kernel, and finished() does not come.
-    void abandon();
+    // finished() follows once everything is written out, with the copy's outcome and the device's error if any.
+    void start(qint64 mergeWrote, const MergeOutcome &copied);
+    // Stops waiting, not writing: that goes on in the kernel. The outcome says so.
+    void stop() override;
     bool isWaiting() const { return m_watcher != nullptr; }
     // The figures of the wait, read again by poll().
     void poll();
     qint64 bytesLeft() const { return m_left; }
     qint64 secondsLeft() const { return m_secondsLeft; }
 
-signals:
-    void finished(int error);
-
 private:
     qint64 deviceSinceBegin() const;
+    void abandon();
 
     QByteArray m_destination;
     dev_t m_device = 0;
     qint64 m_deviceAtBegin = -1;
     qint64 m_mergeWrote = 0;
+    MergeOutcome m_copied;
     qint64 m_left = -1;
     qint64 m_secondsLeft = -1;
     qint64 m_deviceAtStart = -1;
