@@ -24,8 +24,9 @@ public:
 
     // The problems found go to errors, which nobody else may touch until finished(); that gives the copy's outcome
     // with what the check found.
-    void start(std::shared_ptr<CopyList> copies, const timespec &since, std::shared_ptr<ErrorLog> errors,
-               const MergeOutcome &copied);
+    // Virtual: tests stand in for the check.
+    virtual void start(std::shared_ptr<CopyList> copies, const timespec &since, std::shared_ptr<ErrorLog> errors,
+                       const MergeOutcome &copied);
     // The check ends within one read of the device, with what it found so far.
     void stop() override;
     const CheckProgress &progress() const { return *m_progress; }

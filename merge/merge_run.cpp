@@ -18,13 +18,18 @@ constexpr int kProgressPollMs = 250;
 
 } // namespace
 
-MergeRun::MergeRun(QObject *parent) : QObject(parent), m_preview(this), m_shell(this)
+MergeRun::MergeRun(QObject *parent) : MergeRun(Jobs(), parent)
+{}
+
+MergeRun::MergeRun(Jobs jobs, QObject *parent)
+    : QObject(parent), m_preview(this), m_shell(std::move(jobs.copy)), m_writeOut(std::move(jobs.writeOut)),
+      m_checker(std::move(jobs.check))
 {
     connect(&m_preview, &MergePreview::finished, this, &MergeRun::takeScan);
-    connect(&m_shell, &ShellCopy::dataAvailable, this, &MergeRun::outputArrived);
-    connect(&m_shell, &ShellCopy::finished, this, &MergeRun::copyEnded);
-    connect(&m_checker, &CopyChecker::finished, this, &MergeRun::checkEnded);
-    connect(&m_writeOut, &WriteOut::finished, this, &MergeRun::writtenOut);
+    connect(m_shell.get(), &ShellCopy::dataAvailable, this, &MergeRun::outputArrived);
+    connect(m_shell.get(), &ShellCopy::finished, this, &MergeRun::copyEnded);
+    connect(m_checker.get(), &CopyChecker::finished, this, &MergeRun::checkEnded);
+    connect(m_writeOut.get(), &WriteOut::finished, this, &MergeRun::writtenOut);
     m_progressPoll.setInterval(kProgressPollMs);
     connect(&m_progressPoll, &QTimer::timeout, this, &MergeRun::pollProgress);
     connect(&m_keeping, &MergeKeeping::finished, this, &MergeRun::keepingFinished);
@@ -131,16 +136,16 @@ void MergeRun::launchCopy()
     removeLinks(m_destination, counted.linksToRemove);
     recordCopies(m_checkCopies);
     // Where the work splits, several cp processes share it.
-    m_shell.shareNextCopy(planCopy(m_source, m_destination, counted));
-    m_shell.start(m_source, m_destination, m_options,
-                  [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
+    m_shell->shareNextCopy(planCopy(m_source, m_destination, counted));
+    m_shell->start(m_source, m_destination, m_options,
+                   [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
     followCopy(counted.items(), counted.bytes);
 }
 
 void MergeRun::recordCopies(bool check)
 {
     m_copies = check ? std::make_shared<CopyList>() : nullptr;
-    m_shell.setCopyList(m_copies);
+    m_shell->setCopyList(m_copies);
     ::clock_gettime(CLOCK_REALTIME, &m_copyStart);
 }
 
@@ -151,7 +156,7 @@ void MergeRun::followCopy(qint64 items, qint64 bytes)
         return;
     m_launched = true;
     m_estimate.setTotals(items, bytes);
-    m_estimate.countDevice(m_writeOut.begin(m_destination));
+    m_estimate.countDevice(m_writeOut->begin(m_destination));
     // Nothing is copied yet: the figures start at zero without a look into /proc.
     m_estimate.update(0, 0, 0);
     m_progressPoll.start();
@@ -179,11 +184,13 @@ void MergeRun::stop()
     }
     // The copy, the wait for the device or the check ends, and tells how through the event loop: the question that
     // asked may still be unwinding. The check stays Checking until then, and the copy's outcome stays what it was.
-    MergeJob *const job = m_state == State::WritingOut ? static_cast<MergeJob *>(&m_writeOut)
-                          : m_state == State::Checking ? static_cast<MergeJob *>(&m_checker)
-                                                       : static_cast<MergeJob *>(&m_shell);
+    MergeJob *job = m_shell.get();
+    if (m_state == State::WritingOut)
+        job = m_writeOut.get();
+    else if (m_state == State::Checking)
+        job = m_checker.get();
     // A frozen copy writes nothing, and its /proc is read once, away from the user-interface thread.
-    if (job == &m_shell)
+    if (job == m_shell.get())
         m_progressPoll.stop();
     if (m_state != State::Checking)
         advance(Step::Stop);
@@ -193,7 +200,7 @@ void MergeRun::stop()
 void MergeRun::pause()
 {
     // Before cp has started there is nothing to freeze: the pause holds back its start.
-    if (!mayPause() || (!cpWaits() && !m_shell.pause()))
+    if (!mayPause() || (!cpWaits() && !m_shell->pause()))
         return;
     // The paused figures say how far the copy got, also when it was quicker than a poll.
     pollProgress();
@@ -211,7 +218,7 @@ void MergeRun::resume()
     m_copyClock.start();
     if (!cpWaits()) {
         advance(Step::Resume);
-        m_shell.resume();
+        m_shell->resume();
         m_progressPoll.start();
         return;
     }
@@ -224,7 +231,7 @@ void MergeRun::settle(const MergeOutcome &outcome)
 {
     // The figures say where the copy ended, also when it was quicker than a poll.
     if (isCopying() && m_launched)
-        m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), 0);
+        m_estimate.update(double(copyMilliseconds()) / 1000, m_shell->outputLines(), 0);
     m_copyingAgain.reset();
     m_leftSinceCheck = 0;
     m_progressPoll.stop();
@@ -247,17 +254,17 @@ void MergeRun::takeScan()
 void MergeRun::pollProgress()
 {
     if (m_state == State::Checking) {
-        const CheckProgress &checked = m_checker.progress();
+        const CheckProgress &checked = m_checker->progress();
         if (const qint64 files = checked.filesTotal; files >= 0)
             m_estimate.setTotals(files, checked.bytesTotal);
-        m_estimate.update(m_checker.seconds(), checked.filesDone, checked.bytesDone);
+        m_estimate.update(m_checker->seconds(), checked.filesDone, checked.bytesDone);
         emit progressChanged();
         return;
     }
     if (m_state == State::WritingOut) {
-        m_writeOut.poll();
-        m_estimate.setOnDevice(figures().bytesDone - qMax<qint64>(0, m_writeOut.bytesLeft()));
-        m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), figures().bytesDone);
+        m_writeOut->poll();
+        m_estimate.setOnDevice(figures().bytesDone - qMax<qint64>(0, m_writeOut->bytesLeft()));
+        m_estimate.update(double(copyMilliseconds()) / 1000, m_shell->outputLines(), figures().bytesDone);
         emit progressChanged();
         return;
     }
@@ -265,8 +272,8 @@ void MergeRun::pollProgress()
         return;
     m_keeping.renew();
     // cp's own lines pass through its write count as well; what is written into files is the rest.
-    m_estimate.setOnDevice(m_writeOut.onDevice(figures().bytesDone));
-    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), m_shell.bytesWritten());
+    m_estimate.setOnDevice(m_writeOut->onDevice(figures().bytesDone));
+    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell->outputLines(), m_shell->bytesWritten());
     emit progressChanged();
 }
 
@@ -275,6 +282,6 @@ QString MergeRun::progressText() const
     if (m_state == State::Checking)
         return checkProgressText(figures());
     if (m_state == State::WritingOut)
-        return writeOutProgressText(m_writeOut.bytesLeft(), m_writeOut.secondsLeft());
+        return writeOutProgressText(m_writeOut->bytesLeft(), m_writeOut->secondsLeft());
     return m_state == State::Paused ? pausedProgressText(figures()) : ::progressText(figures());
 }

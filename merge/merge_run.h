@@ -61,7 +61,16 @@ public:
     // The state a step leads to from another, or none where the step is not taken.
     static std::optional<State> next(State from, Step step);
 
+    // The stages the run sequences; tests give stand-ins of their own.
+    struct Jobs
+    {
+        std::unique_ptr<ShellCopy> copy = std::make_unique<ShellCopy>();
+        std::unique_ptr<WriteOut> writeOut = std::make_unique<WriteOut>();
+        std::unique_ptr<CopyChecker> check = std::make_unique<CopyChecker>();
+    };
+
     explicit MergeRun(QObject *parent = nullptr);
+    explicit MergeRun(Jobs jobs, QObject *parent = nullptr);
     // Kept files go with the run.
     ~MergeRun() override;
 
@@ -130,13 +139,13 @@ public:
     qint64 copyMilliseconds() const { return m_ranMs + (m_copyClock.isValid() ? m_copyClock.elapsed() : 0); }
 
     // Seams for tests: the shell, the scan, and the copy's process group.
-    void setShell(const QString &shell) { m_shell.setShell(shell); }
+    void setShell(const QString &shell) { m_shell->setShell(shell); }
     void setScan(MergePreview::Scan scan) { m_preview.setScan(std::move(scan)); }
-    pid_t processGroup() const { return m_shell.processGroup(); }
+    pid_t processGroup() const { return m_shell->processGroup(); }
     // Runs between the end of the copy and the start of the check.
     void setBeforeCheck(std::function<void()> beforeCheck) { m_beforeCheck = std::move(beforeCheck); }
     // The shells the latest copy ran: one, or one for each share.
-    int copyProcessCount() const { return m_shell.processCount(); }
+    int copyProcessCount() const { return m_shell->processCount(); }
 
 signals:
     void stateChanged(MergeRun::State state);
@@ -176,7 +185,7 @@ private:
     MergeKeeping m_keeping;
 
     MergePreview m_preview;
-    ShellCopy m_shell;
+    std::unique_ptr<ShellCopy> m_shell;
     FolderLock m_lock;
     QTimer m_progressPoll;
     // Runs while the copy's processes may run; what it measured before a pause is in m_ranMs.
@@ -188,7 +197,7 @@ private:
     bool m_launched = false;
     // The count that cp waits for was still under way when Start was answered, or was taken again after it.
     bool m_countedSinceStart = false;
-    WriteOut m_writeOut;
+    std::unique_ptr<WriteOut> m_writeOut;
 
     bool m_checkCopies = false;
     // The copy's lines while it runs, when its copies are to be checked.
@@ -206,5 +215,5 @@ private:
     // Keeping times, the folders Copy Again writes into, with their times before it.
     QList<HeldFolderTimes> m_foldersCopiedInto;
     qint64 m_leftSinceCheck = 0;
-    CopyChecker m_checker;
+    std::unique_ptr<CopyChecker> m_checker;
 };

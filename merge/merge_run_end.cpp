@@ -77,10 +77,10 @@ void MergeRun::copyAgain()
     advance(Step::CopyAgain);
     recordCopies(true);
     // Every file there is the merge's faulty copy: one that a stop cuts short is named, not removed.
-    m_shell.start(copyAgainCommand(again->fileName(), m_options.keepTimes), [](dev_t, ino_t) { return true; });
+    m_shell->start(copyAgainCommand(again->fileName(), m_options.keepTimes), [](dev_t, ino_t) { return true; });
     m_leftSinceCheck = changed.size();
     for (const QByteArray &path : std::as_const(changed))
-        m_shell.errorLog()->addLine(leftSinceCheck(path));
+        m_shell->errorLog()->addLine(leftSinceCheck(path));
     followCopy(again->count(), again->bytes());
 }
 
@@ -104,19 +104,19 @@ void MergeRun::copyEnded(const MergeOutcome &outcome)
 void MergeRun::afterCopy(const MergeOutcome &outcome)
 {
     // What was written counts once it is on the device; a stop asked for the end, and waits for nothing more.
-    if (m_state == State::Stopping || outcome.ending == MergeOutcome::Ending::Stopped || !m_writeOut.hasDevice() ||
+    if (m_state == State::Stopping || outcome.ending == MergeOutcome::Ending::Stopped || !m_writeOut->hasDevice() ||
         !m_launched) {
         checkOrSettle(outcome);
         return;
     }
     // A copy that succeeded wrote all it counted, also when it was quicker than a poll.
     const qint64 wrote = outcome.succeeded() ? qMax<qint64>(0, figures().bytesTotal) : figures().bytesDone;
-    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell.outputLines(), wrote);
+    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell->outputLines(), wrote);
     m_launched = false;
     // The outcome may be the one the record kept: copied before that is let go.
     const MergeOutcome copied = outcome;
     m_copyOutcome = MergeOutcome();
-    m_writeOut.start(figures().bytesDone, copied);
+    m_writeOut->start(figures().bytesDone, copied);
     advance(Step::WaitForDevice);
     m_progressPoll.start();
     pollProgress();
@@ -146,7 +146,7 @@ void MergeRun::checkOrSettle(const MergeOutcome &outcome)
         m_beforeCheck();
     m_estimate = ProgressEstimate();
     // Before the state says so, so that a stop at once reaches this check.
-    m_checker.start(std::exchange(m_copies, nullptr), m_copyStart, m_shell.errorLog(), copied);
+    m_checker->start(std::exchange(m_copies, nullptr), m_copyStart, m_shell->errorLog(), copied);
     advance(Step::Check);
     m_progressPoll.start();
     emit progressChanged();

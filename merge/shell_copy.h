@@ -32,14 +32,15 @@ public:
     // Where a shell is looked for; tests point it at a missing one.
     void setShell(const QString &shell);
 
+    // Virtual, as the rest of what the run asks of the copy: tests stand in for it.
     // False when a copy still runs. options.keepReplaced has cp keep each file it replaces as "name.~N~".
     // existedBefore tells the files the copy found in the destination from those it made, for the clean-up after a
     // stop or a failure.
-    bool start(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
-               ExistedBefore existedBefore);
+    virtual bool start(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
+                       ExistedBefore existedBefore);
     // Another script of cp's, such as Copy Again's; keptAside when cp keeps what it replaces. Without the folders of a
     // merge, a file that a failure leaves unfinished is named, never removed.
-    bool start(const CopyCommand &command, ExistedBefore existedBefore, bool keptAside = false);
+    virtual bool start(const CopyCommand &command, ExistedBefore existedBefore, bool keptAside = false);
     // Where the next copies append cp's lines on standard output, for the check of the copies; none by default.
     void setCopyList(std::shared_ptr<CopyList> copies) { m_copies = std::move(copies); }
     // The copy's error lines, the latest copy's after it has ended: the check adds its own to them.
@@ -53,12 +54,12 @@ public:
     pid_t processGroup() const { return m_processes.group(); }
     // What the copy's processes have written into files so far: the kernel's count, less cp's lines, which came back
     // through our pipes.
-    qint64 bytesWritten();
+    virtual qint64 bytesWritten();
     // Freezes every process of the copy, and lets them go on again; false when there was nothing to freeze.
-    bool pause();
-    void resume();
+    virtual bool pause();
+    virtual void resume();
     // Lines on standard output that name an item copied, and bytes on both channels, since the copy started.
-    qint64 outputLines() const { return m_outputLines; }
+    virtual qint64 outputLines() const { return m_outputLines; }
     qint64 outputBytes() const { return m_outputBytes; }
 
     // Ends every process of the copy. The file cp was writing is removed when the copy made it, and named as damaged

@@ -20,18 +20,19 @@ public:
     ~WriteOut() override;
 
     // At the start of a copy: the device's counter counts from here. False when there is no device.
-    bool begin(const QByteArray &destination);
-    bool hasDevice() const { return m_device != 0; }
+    // Virtual, as the rest of what the run asks of the wait: tests stand in for it.
+    virtual bool begin(const QByteArray &destination);
+    virtual bool hasDevice() const { return m_device != 0; }
     // Of the bytes the merge wrote so far, those the device holds, as far as its counters and the kernel's tell.
-    qint64 onDevice(qint64 mergeWrote) const;
+    virtual qint64 onDevice(qint64 mergeWrote) const;
 
     // finished() follows once everything is written out, with the copy's outcome and the device's error if any.
-    void start(qint64 mergeWrote, const MergeOutcome &copied);
+    virtual void start(qint64 mergeWrote, const MergeOutcome &copied);
     // Stops waiting, not writing: that goes on in the kernel. The outcome says so.
     void stop() override;
     bool isWaiting() const { return m_watcher != nullptr; }
     // The figures of the wait, read again by poll().
-    void poll();
+    virtual void poll();
     qint64 bytesLeft() const { return m_left; }
     qint64 secondsLeft() const { return m_secondsLeft; }
 

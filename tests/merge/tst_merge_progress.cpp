@@ -4,6 +4,7 @@
 #include "merge/merge_preview.h"
 #include "merge/merge_run.h"
 #include "support/gui_fixture.h"
+#include "support/held_scan.h"
 #include "support/merge_fixture.h"
 #include "support/modal_answer.h"
 #include "support/raw_files.h"
@@ -27,28 +28,6 @@
 using namespace gTavolenLanguageStrings;
 
 namespace {
-
-// A scan that counts nothing and ends only when it is told to stop.
-struct HeldScan
-{
-    std::atomic_bool started{false};
-    std::atomic_bool stopped{false};
-    // Lets the scan end with a complete count of what the test says.
-    std::atomic_bool released{false};
-    MergeScan counted;
-};
-
-MergePreview::Scan holdingScan(const std::shared_ptr<HeldScan> &held)
-{
-    return [held](const QByteArray &, const QByteArray &, const CopyOptions &, const std::atomic_bool &stop,
-                  const std::function<void(const MergeScan &)> &) {
-        held->started = true;
-        while (!stop && !held->released)
-            QThread::msleep(5);
-        held->stopped = stop.load();
-        return held->released ? held->counted : MergeScan{};
-    };
-}
 
 QLabel *messageOf(QWidget *dialog)
 {
