@@ -26,7 +26,7 @@
 
 #include "bench/tree_maker.h"
 #include "core/menu.h"
-#include "merge/logic/device_writes.h"
+#include "merge/logic/outcome/device_writes.h"
 #include "merge/main_window.h"
 #include "merge/merge_menu.h"
 #include "merge/merge_run.h"

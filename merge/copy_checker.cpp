@@ -1,8 +1,8 @@
 #include "merge/copy_checker.h"
 
-#include "merge/logic/check_report.h"
-#include "merge/logic/copy_list.h"
-#include "merge/logic/error_log.h"
+#include "merge/logic/copy/copy_list.h"
+#include "merge/logic/files/error_log.h"
+#include "merge/logic/text/check_report.h"
 
 #include <QtConcurrent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/logic/copy_check.h"
+#include "merge/logic/check/copy_check.h"
 #include "merge/merge_job.h"
 
 #include <QElapsedTimer>

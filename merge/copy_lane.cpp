@@ -1,6 +1,6 @@
 #include "merge/copy_lane.h"
 
-#include "merge/logic/output_lines.h"
+#include "merge/logic/text/output_lines.h"
 
 #include <cerrno>
 #include <csignal>

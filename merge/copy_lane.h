@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/logic/copy_command.h"
+#include "merge/logic/copy/copy_command.h"
 
 #include <QObject>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "merge/error_list_window.h"
 
 #include "dialogs/message_dialog.h"
-#include "merge/logic/error_list_model.h"
+#include "merge/logic/text/error_list_model.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "merge/folder_target.h"
 
-#include "merge/logic/drop_data.h"
+#include "merge/logic/text/drop_data.h"
 
 #include <QDropEvent>
 #include <QFrame>

@@ -3,7 +3,7 @@
 #include "core/build_info.h"
 #include "merge/close_during_merge.h"
 #include "merge/error_list_window.h"
-#include "merge/logic/check_report.h"
+#include "merge/logic/text/check_report.h"
 #include "merge/merge_run.h"
 #include "merge/status_bar.h"
 #include "merge/stop_merge.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/logic/merge_outcome.h"
+#include "merge/logic/outcome/merge_outcome.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "merge/merge_keeping.h"
 
-#include "merge/logic/cp_lines.h"
-#include "merge/logic/undo_report.h"
+#include "merge/logic/copy/cp_lines.h"
+#include "merge/logic/text/undo_report.h"
 
 #include <QtConcurrent>
 

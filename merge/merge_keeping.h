@@ -1,8 +1,8 @@
 #pragma once
 
-#include "merge/logic/kept_files.h"
-#include "merge/logic/kept_record.h"
-#include "merge/logic/merge_outcome.h"
+#include "merge/logic/keeping/kept_files.h"
+#include "merge/logic/keeping/kept_record.h"
+#include "merge/logic/outcome/merge_outcome.h"
 
 #include <QFutureWatcher>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/logic/existing_files.h"
+#include "merge/logic/files/existing_files.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "merge/merge_preview.h"
 
-#include "merge/logic/merge_summary.h"
+#include "merge/logic/text/merge_summary.h"
 
 #include <QPromise>
 #include <QtConcurrent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/dialog_paragraph.h"
-#include "merge/logic/merge_scan.h"
+#include "merge/logic/scan/merge_scan.h"
 
 #include <QFutureWatcher>
 #include <QObject>

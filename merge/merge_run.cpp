@@ -1,13 +1,13 @@
 #include "merge/merge_run.h"
 
-#include "merge/logic/check_report.h"
-#include "merge/logic/copy_list.h"
-#include "merge/logic/copy_plan.h"
-#include "merge/logic/device_writes.h"
-#include "merge/logic/folder_check.h"
-#include "merge/logic/kept_record.h"
-#include "merge/logic/special_files.h"
-#include "merge/logic/unfinished_files.h"
+#include "merge/logic/copy/copy_list.h"
+#include "merge/logic/copy/copy_plan.h"
+#include "merge/logic/copy/folder_check.h"
+#include "merge/logic/copy/unfinished_files.h"
+#include "merge/logic/files/special_files.h"
+#include "merge/logic/keeping/kept_record.h"
+#include "merge/logic/outcome/device_writes.h"
+#include "merge/logic/text/check_report.h"
 
 #include <QFile>
 

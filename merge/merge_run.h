@@ -1,11 +1,11 @@
 #pragma once
 
 #include "merge/copy_checker.h"
-#include "merge/logic/existing_files.h"
-#include "merge/logic/file_times.h"
-#include "merge/logic/folder_lock.h"
-#include "merge/logic/merge_outcome.h"
-#include "merge/logic/progress_estimate.h"
+#include "merge/logic/copy/folder_lock.h"
+#include "merge/logic/copy/progress_estimate.h"
+#include "merge/logic/files/existing_files.h"
+#include "merge/logic/files/file_times.h"
+#include "merge/logic/outcome/merge_outcome.h"
 #include "merge/merge_keeping.h"
 #include "merge/merge_preview.h"
 #include "merge/shell_copy.h"

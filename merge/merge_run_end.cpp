@@ -1,8 +1,8 @@
 #include "merge/merge_run.h"
 
-#include "merge/logic/check_report.h"
-#include "merge/logic/copy_list.h"
-#include "merge/logic/device_writes.h"
+#include "merge/logic/copy/copy_list.h"
+#include "merge/logic/outcome/device_writes.h"
+#include "merge/logic/text/check_report.h"
 
 #include <QFile>
 

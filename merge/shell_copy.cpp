@@ -1,6 +1,6 @@
 #include "merge/shell_copy.h"
 
-#include "merge/logic/copy_command.h"
+#include "merge/logic/copy/copy_command.h"
 
 #include <QFile>
 #include <QtConcurrent>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "merge/copy_lane.h"
-#include "merge/logic/copy_command.h"
-#include "merge/logic/copy_list.h"
-#include "merge/logic/copy_plan.h"
-#include "merge/logic/copy_processes.h"
-#include "merge/logic/existing_files.h"
-#include "merge/logic/merge_outcome.h"
-#include "merge/logic/unfinished_files.h"
+#include "merge/logic/copy/copy_command.h"
+#include "merge/logic/copy/copy_list.h"
+#include "merge/logic/copy/copy_plan.h"
+#include "merge/logic/copy/copy_processes.h"
+#include "merge/logic/copy/unfinished_files.h"
+#include "merge/logic/files/existing_files.h"
+#include "merge/logic/outcome/merge_outcome.h"
 #include "merge/merge_job.h"
 
 #include <QFutureWatcher>

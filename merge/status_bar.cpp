@@ -1,6 +1,6 @@
 #include "merge/status_bar.h"
 
-#include "merge/logic/output_lines.h"
+#include "merge/logic/text/output_lines.h"
 #include "merge/window_parts.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "core/menu.h"
 #include "core/text_constants.h"
 #include "dialogs/message_dialog.h"
-#include "merge/logic/undo_report.h"
+#include "merge/logic/text/undo_report.h"
 #include "merge/merge_menu.h"
 #include "merge/merge_run.h"
 

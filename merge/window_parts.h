@@ -1,6 +1,6 @@
 #pragma once
 
-#include "merge/logic/text_fits.h"
+#include "merge/logic/text/text_fits.h"
 
 #include <QObject>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "merge/write_out.h"
 
-#include "merge/logic/device_writes.h"
+#include "merge/logic/outcome/device_writes.h"
 
 #include <QThreadPool>
 #include <QtConcurrent>

@@ -1,8 +1,8 @@
 #include "app/translations.h"
-#include "merge/logic/check_report.h"
-#include "merge/logic/existing_files.h"
-#include "merge/logic/merge_summary.h"
-#include "merge/logic/stop_report.h"
+#include "merge/logic/copy/stop_report.h"
+#include "merge/logic/files/existing_files.h"
+#include "merge/logic/text/check_report.h"
+#include "merge/logic/text/merge_summary.h"
 
 #include <QCoreApplication>
 #include <QLocale>

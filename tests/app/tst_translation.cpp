@@ -4,9 +4,9 @@
 #include "core/text_constants.h"
 #include "dialogs/message_dialog.h"
 #include "dialogs/welcome_window.h"
-#include "merge/logic/existing_files.h"
-#include "merge/logic/merge_summary.h"
-#include "merge/logic/progress_estimate.h"
+#include "merge/logic/copy/progress_estimate.h"
+#include "merge/logic/files/existing_files.h"
+#include "merge/logic/text/merge_summary.h"
 #include "merge/main_window.h"
 #include "merge/merge_menu.h"
 

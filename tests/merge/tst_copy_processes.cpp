@@ -1,4 +1,4 @@
-#include "merge/logic/copy_processes.h"
+#include "merge/logic/copy/copy_processes.h"
 #include "support/raw_files.h"
 
 #include <QFileInfo>

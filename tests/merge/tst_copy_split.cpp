@@ -1,8 +1,8 @@
-#include "merge/logic/copy_split.h"
-#include "merge/logic/cp_quoting.h"
-#include "merge/logic/machine_load.h"
-#include "merge/logic/merge_scan.h"
-#include "merge/logic/storage_kind.h"
+#include "merge/logic/copy/copy_split.h"
+#include "merge/logic/copy/cp_quoting.h"
+#include "merge/logic/files/storage_kind.h"
+#include "merge/logic/scan/machine_load.h"
+#include "merge/logic/scan/merge_scan.h"
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
 

@@ -1,6 +1,6 @@
-#include "merge/logic/copy_command.h"
-#include "merge/logic/cp_lines.h"
-#include "merge/logic/output_lines.h"
+#include "merge/logic/copy/copy_command.h"
+#include "merge/logic/copy/cp_lines.h"
+#include "merge/logic/text/output_lines.h"
 #include "support/private_mount.h"
 #include "support/raw_files.h"
 

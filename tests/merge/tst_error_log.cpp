@@ -1,5 +1,5 @@
-#include "merge/logic/error_list_model.h"
-#include "merge/logic/error_log.h"
+#include "merge/logic/files/error_log.h"
+#include "merge/logic/text/error_list_model.h"
 #include "support/scoped_environment.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 #include "core/menu.h"
-#include "merge/logic/path_text.h"
+#include "merge/logic/text/path_text.h"
 #include "merge/main_window.h"
 #include "merge/merge_run.h"
 #include "support/gui_fixture.h"

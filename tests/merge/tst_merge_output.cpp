@@ -1,5 +1,5 @@
 #include "merge/error_list_window.h"
-#include "merge/logic/error_list_model.h"
+#include "merge/logic/text/error_list_model.h"
 #include "merge/main_window.h"
 #include "merge/merge_run.h"
 #include "support/gui_fixture.h"

@@ -1,5 +1,5 @@
-#include "merge/logic/folder_lock.h"
-#include "merge/logic/merge_summary.h"
+#include "merge/logic/copy/folder_lock.h"
+#include "merge/logic/text/merge_summary.h"
 #include "merge/merge_run.h"
 #include "support/german_locale.h"
 #include "support/private_mount.h"

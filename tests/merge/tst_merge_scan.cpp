@@ -1,6 +1,6 @@
-#include "merge/logic/merge_scan.h"
-#include "merge/logic/merge_summary.h"
-#include "merge/logic/special_files.h"
+#include "merge/logic/files/special_files.h"
+#include "merge/logic/scan/merge_scan.h"
+#include "merge/logic/text/merge_summary.h"
 #include "support/raw_files.h"
 
 #include <QDir>

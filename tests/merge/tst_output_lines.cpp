@@ -1,4 +1,4 @@
-#include "merge/logic/output_lines.h"
+#include "merge/logic/text/output_lines.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "merge/logic/progress_estimate.h"
+#include "merge/logic/copy/progress_estimate.h"
 
 #include <QLocale>
 #include <QTest>

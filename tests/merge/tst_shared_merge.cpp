@@ -1,4 +1,4 @@
-#include "merge/logic/cp_lines.h"
+#include "merge/logic/copy/cp_lines.h"
 #include "merge/merge_run.h"
 #include "support/large_file.h"
 #include "support/process_group.h"

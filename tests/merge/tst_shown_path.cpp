@@ -2,8 +2,8 @@
 #include "core/text_constants.h"
 #include "core/text_fit.h"
 #include "dialogs/dialog_height.h"
-#include "merge/logic/confirmation_text.h"
-#include "merge/logic/shown_path.h"
+#include "merge/logic/text/confirmation_text.h"
+#include "merge/logic/text/shown_path.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "merge/logic/kept_record.h"
-#include "merge/logic/merge_scan.h"
+#include "merge/logic/keeping/kept_record.h"
+#include "merge/logic/scan/merge_scan.h"
 #include "merge/main_window.h"
 #include "merge/merge_keeping.h"
 #include "merge/merge_menu.h"

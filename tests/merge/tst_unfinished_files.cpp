@@ -1,4 +1,4 @@
-#include "merge/logic/unfinished_files.h"
+#include "merge/logic/copy/unfinished_files.h"
 #include "support/raw_files.h"
 
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "merge/logic/device_writes.h"
+#include "merge/logic/outcome/device_writes.h"
 #include "merge/merge_run.h"
 #include "support/merge_fixture.h"
 #include "support/raw_files.h"

@@ -1,0 +1,124 @@
+#include "merge/logic/copy/copy_plan.h"
+
+#include "merge/logic/copy/copy_split.h"
+#include "merge/logic/copy/cp_quoting.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <QHash>
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+// As the copy script makes the folders absolute.
+QByteArray absolute(const QByteArray &path)
+{
+    return path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + '/' + path;
+}
+
+bool isFolder(const QByteArray &path)
+{
+    struct stat status;
+    return ::lstat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Calls take with each name in a folder now; at the top, as the shell's glob takes them.
+template <typename Take> void forEachNameIn(const QByteArray &folder, bool top, Take take)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name != "." && name != ".." && !(top && name.startsWith('.')))
+            take(name);
+    }
+    ::closedir(dir);
+}
+
+// The source may have changed since the scan: an entry gone since is left out, as the shell's glob would leave it
+// out, and a new one goes to the first share, so that the shares take what one cp would take now. The planned paths
+// are looked up through views of the plan's own, so that a folder of many entries holds its names once.
+void takeTheSourceAsItIs(CopyPlan &plan, const QByteArray &source)
+{
+    const bool goesDeeper = !plan.deeper.isEmpty();
+    // Keeps the planned paths alive while the shares drop some: the views below point into them.
+    const QList<QList<QByteArray>> planned = plan.shares;
+    QHash<QByteArrayView, bool> atTop;
+    QHash<QByteArrayView, bool> below;
+    for (const QList<QByteArray> &share : planned) {
+        for (const QByteArray &path : share) {
+            const qsizetype slash = path.indexOf('/');
+            if (slash < 0)
+                atTop.insert(path, false);
+            else
+                below.insert(QByteArrayView(path).sliced(slash + 1), false);
+        }
+    }
+    QList<QByteArray> added;
+    forEachNameIn(source, true, [&](QByteArrayView name) {
+        if (const auto found = atTop.find(name); found != atTop.end())
+            *found = true;
+        else if (!(goesDeeper && name == plan.deeper))
+            added << name.toByteArray();
+    });
+    if (goesDeeper) {
+        forEachNameIn(source + '/' + plan.deeper, false, [&](QByteArrayView name) {
+            if (const auto found = below.find(name); found != below.end())
+                *found = true;
+            else
+                added << plan.deeper + '/' + name.toByteArray();
+        });
+    }
+    for (QList<QByteArray> &share : plan.shares) {
+        share.removeIf([&](const QByteArray &path) {
+            const qsizetype slash = path.indexOf('/');
+            return slash < 0 ? !atTop.value(path) : !below.value(QByteArrayView(path).sliced(slash + 1));
+        });
+    }
+    plan.shares.first() << added;
+    plan.shares.removeIf([](const QList<QByteArray> &share) { return share.isEmpty(); });
+}
+
+} // namespace
+
+CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const CopyNeeds &scan)
+{
+    return planCopy(source, destination, scan, copySplitSettings(source, destination, scan.cpuAtStart, sampleCpu()));
+}
+
+CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const CopyNeeds &scan,
+                  const SplitSettings &settings)
+{
+    const CopySplit split = planCopySplit(scan.topEntries, settings);
+    if (!split.isSplit())
+        return {};
+    CopyPlan plan{split.shares, split.deeper, {}};
+    takeTheSourceAsItIs(plan, absolute(source));
+    if (plan.shares.size() < 2)
+        return {};
+    if (split.deeper.isEmpty())
+        return plan;
+    // A folder gone from the source since is not made.
+    if (!isFolder(absolute(source) + '/' + split.deeper))
+        return {};
+    const QByteArray made = absolute(destination) + '/' + split.deeper;
+    if (!split.deeperIsNew)
+        return isFolder(made) ? plan : CopyPlan();
+    const QString line = cpCopiedLine(absolute(source) + '/' + split.deeper, made);
+    const auto entry = std::find_if(scan.topEntries.cbegin(), scan.topEntries.cend(),
+                                    [&split](const ScannedEntry &top) { return top.name == split.deeper; });
+    if (line.isEmpty() || entry == scan.topEntries.cend())
+        return {};
+    // cp asks for the source's permission bits and the umask takes its share; one made meanwhile by someone else is
+    // merged into, as cp would.
+    if (::mkdir(made.constData(), entry->mode & 0777) == 0)
+        plan.firstLines << line;
+    else if (errno != EEXIST || !isFolder(made))
+        return {};
+    return plan;
+}

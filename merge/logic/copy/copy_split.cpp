@@ -1,0 +1,132 @@
+#include "merge/logic/copy/copy_split.h"
+
+#include "merge/logic/files/storage_kind.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <numeric>
+#include <sys/stat.h>
+
+namespace {
+
+// Making an item costs cp about as much as writing this many bytes (1 KiB files at about 30 µs each, data at about
+// 1 GB/s here).
+constexpr qint64 kItemBytes = 32 << 10;
+// A file this large is worth a cp of its own; smaller ones go with their neighbours.
+constexpr qint64 kLargeFile = 16 << 20;
+// Below this much work a second shell and cp cost more than they gain.
+constexpr qint64 kLeastWork = qint64(64) << 20;
+// A split whose largest share holds more than this of the work gains too little for another process.
+constexpr double kMostInOneShare = 0.9;
+// A top-level folder heavier than this many fair shares is shared out a level deeper.
+constexpr double kDeeperThanFairShares = 1.25;
+constexpr int kMostProcesses = 4;
+
+// Entries that go to one cp together, each with where it was read.
+struct Unit
+{
+    QList<std::pair<qsizetype, QByteArray>> paths;
+    qint64 weight = 0;
+};
+
+qint64 weightOf(const ScannedEntry &entry)
+{
+    return entry.bytes + qMax<qint64>(1, entry.items) * kItemBytes;
+}
+
+// Folders and large files each make a unit; small files, links and the rest one unit together, unless files side by
+// side are shared too.
+QList<Unit> unitsOf(const QList<ScannedEntry> &entries, const QByteArray &prefix, bool shareSideBySide,
+                    qsizetype firstOrder = 0)
+{
+    QList<Unit> units;
+    Unit small;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const ScannedEntry &entry = entries.at(i);
+        const bool alone = entry.kind == ScannedEntry::Kind::Folder ||
+                           (entry.kind == ScannedEntry::Kind::File && entry.bytes >= kLargeFile) || shareSideBySide;
+        Unit &unit = alone ? units.emplace_back() : small;
+        unit.paths.append({firstOrder + i, prefix + entry.name});
+        unit.weight += weightOf(entry);
+    }
+    if (!small.paths.isEmpty())
+        units << small;
+    return units;
+}
+
+// cp makes a new folder with write permission added while it fills it, and sets its special bits after: only a
+// folder that cp would make in one step is made ahead of it. A merged folder stays as it is.
+bool mayGoDeeper(const ScannedEntry &entry)
+{
+    return entry.kind == ScannedEntry::Kind::Folder && entry.entriesKnown && entry.entries.size() > 1 &&
+           (entry.merged || ((entry.mode & S_IRWXU) == S_IRWXU && (entry.mode & 07000) == 0));
+}
+
+} // namespace
+
+CopySplit planCopySplit(const QList<ScannedEntry> &top, const SplitSettings &settings)
+{
+    CopySplit split;
+    const int processes = qBound(1, settings.processes, 16);
+    if (processes < 2 || top.isEmpty())
+        return split;
+    QList<Unit> units = unitsOf(top, {}, settings.shareSideBySide);
+    const qint64 total = std::accumulate(units.cbegin(), units.cend(), qint64(0),
+                                         [](qint64 sum, const Unit &unit) { return sum + unit.weight; });
+    // The heaviest folder, where it outweighs a fair share by far, gives its entries in its place.
+    const auto heaviest = std::max_element(top.cbegin(), top.cend(), [](const ScannedEntry &a, const ScannedEntry &b) {
+        return weightOf(a) < weightOf(b);
+    });
+    if (double(weightOf(*heaviest)) > kDeeperThanFairShares * double(total) / processes && mayGoDeeper(*heaviest)) {
+        const QByteArray path = heaviest->name;
+        units.removeIf(
+            [&path](const Unit &unit) { return unit.paths.size() == 1 && unit.paths.constFirst().second == path; });
+        units << unitsOf(heaviest->entries, path + '/', settings.shareSideBySide, top.size());
+        split.deeper = path;
+        split.deeperIsNew = !heaviest->merged;
+    }
+    // The heaviest unit first, each to the lightest share so far.
+    std::stable_sort(units.begin(), units.end(), [](const Unit &a, const Unit &b) { return a.weight > b.weight; });
+    QList<QList<const Unit *>> shares(processes);
+    QList<qint64> loads(processes, 0);
+    for (const Unit &unit : std::as_const(units)) {
+        const auto lightest = std::min_element(loads.begin(), loads.end()) - loads.begin();
+        shares[lightest] << &unit;
+        loads[lightest] += unit.weight;
+    }
+    const qint64 largest = *std::max_element(loads.cbegin(), loads.cend());
+    const bool worthIt = settings.forced || (total >= kLeastWork && double(largest) <= kMostInOneShare * double(total));
+    if (!worthIt || std::count_if(loads.cbegin(), loads.cend(), [](qint64 load) { return load > 0; }) < 2)
+        return {};
+    for (const QList<const Unit *> &share : std::as_const(shares)) {
+        if (share.isEmpty())
+            continue;
+        QList<std::pair<qsizetype, QByteArray>> ordered;
+        for (const Unit *unit : share)
+            ordered << unit->paths;
+        std::sort(ordered.begin(), ordered.end());
+        QList<QByteArray> &paths = split.shares.emplace_back();
+        for (const auto &[order, path] : std::as_const(ordered))
+            paths << path;
+    }
+    return split;
+}
+
+SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &destination, const CpuSample &countStart,
+                                const CpuSample &now)
+{
+    SplitSettings settings;
+    settings.shareSideBySide = sharesSideBySide(destination);
+    bool set = false;
+    const int wanted = qEnvironmentVariableIntValue("VARREL_COPY_PROCESSES", &set);
+    if (set && wanted >= 1) {
+        settings.processes = qMin(wanted, 16);
+        settings.forced = true;
+        return settings;
+    }
+    if (isOnSpinningDisk(source) || isOnSpinningDisk(destination))
+        return settings;
+    settings.processes = copyProcessesFor(QThread::idealThreadCount(), kMostProcesses, countStart, now);
+    return settings;
+}
