@@ -121,16 +121,14 @@ void TestPauseMerge::pauseAndResumeInTheMiddleOfALargeFile()
     QVERIFY2(progressDescription().startsWith(QString::fromUtf8("Paused · ")), qPrintable(progressDescription()));
     QVERIFY(!progressDescription().contains(QLatin1String(" left")));
 
-    // Frozen: nothing is written, nothing polled, and the copy's running time stands still.
+    // Frozen: across what would be one poll of the progress (a quarter of a second), nothing is polled, nothing
+    // written, and the copy's running time stands still.
     QSignalSpy progress(m_fx->run(), &MergeRun::progressChanged);
     const qint64 size = fileSize(large);
     const qint64 ran = m_fx->run()->copyMilliseconds();
-    for (int poll = 0; poll < 4; ++poll) {
-        QTest::qWait(100);
-        QCOMPARE(fileSize(large), size);
-        QVERIFY(groupFrozen(m_fx->run()->processGroup()));
-    }
-    QCOMPARE(progress.count(), 0);
+    QVERIFY(!progress.wait(300));
+    QCOMPARE(fileSize(large), size);
+    QVERIFY(groupFrozen(m_fx->run()->processGroup()));
     QCOMPARE(m_fx->run()->copyMilliseconds(), ran);
 
     QVERIFY(m_fx->showActive());
@@ -245,8 +243,10 @@ void TestPauseMerge::quitWhenDoneWhilePaused()
         QVERIFY(whenDone.answered());
     }
     // It waits, paused, until the merge goes on and ends.
+    // Frozen, cp cannot see the open gate: whatever the window had posted arrives, and it stays.
     m_fx->openGate();
-    QTest::qWait(200);
+    MergeFixture::deliverPosted();
+    QVERIFY(groupFrozen(m_fx->run()->processGroup()));
     QVERIFY(m_window && m_window->isVisible());
     QCOMPARE(m_fx->run()->state(), MergeRun::State::Paused);
     QVERIFY2(m_window->windowTitle().endsWith(QLatin1String(" - closes when the copy ends")),

@@ -282,8 +282,9 @@ void TestSharedMerge::pauseFreezesEveryProcess()
         return std::all_of(states.cbegin(), states.cend(), [](const QByteArray &s) { return s == "T" || s == "Z"; });
     };
     QTRY_VERIFY2_WITH_TIMEOUT(frozen(), processGroupStates(run.processGroup()).join(' ').constData(), 10000);
+    // Still frozen once the gate is open, no cp can have passed it.
     writeFile(gate, "open");
-    QTest::qWait(100);
+    QVERIFY(frozen());
     QCOMPARE(entryCount(destination), 0);
     run.resume();
     QTRY_VERIFY_WITH_TIMEOUT(run.state() == MergeRun::State::Ended, 30000);
