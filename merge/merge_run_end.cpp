@@ -3,10 +3,9 @@
 #include "merge/logic/copy/copy_list.h"
 #include "merge/logic/outcome/device_writes.h"
 #include "merge/logic/text/check_report.h"
+#include "merge/logic/text/plural_count.h"
 
 #include <QFile>
-
-#include <climits>
 
 // What follows the copy: the record of what it made, the wait for the device, the check and Copy Again; and the undo
 // or the discard of the files a merge kept.
@@ -159,7 +158,7 @@ void MergeRun::checkEnded(MergeOutcome outcome)
     if (const qint64 left = std::exchange(m_leftSinceCheck, 0); left > 0) {
         outcome.ending = MergeOutcome::Ending::Failed;
         outcome.failure = tr("%n copy(ies) changed since the check and were left as they are: click here for the list.",
-                             nullptr, int(qMin<qint64>(left, INT_MAX)));
+                             nullptr, pluralCount(left));
     }
     // After a failed copy that copied no file, the failure says all.
     if (result.files > 0 || result.hasProblems() || outcome.failure.isEmpty()) {

@@ -11,7 +11,7 @@ constexpr std::size_t kOpenLevels = 64;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int kRootFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC; // the chosen folders may be links to folders
 
-FolderIdentity identity(int folder)
+FolderInode identity(int folder)
 {
     struct stat status;
     if (folder < 0 || ::fstat(folder, &status) != 0)
@@ -19,9 +19,9 @@ FolderIdentity identity(int folder)
     return {status.st_dev, status.st_ino};
 }
 
-bool isSame(int folder, const FolderIdentity &known)
+bool isSame(int folder, const FolderInode &known)
 {
-    const FolderIdentity found = identity(folder);
+    const FolderInode found = identity(folder);
     return found.inode != 0 && found.device == known.device && found.inode == known.inode;
 }
 

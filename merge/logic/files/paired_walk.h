@@ -8,7 +8,7 @@
 #include <vector>
 
 // A folder as the system knows it, to recognise it when opened again by another way.
-struct FolderIdentity
+struct FolderInode
 {
     dev_t device = 0;
     ino_t inode = 0;
@@ -57,8 +57,8 @@ private:
         QByteArray name;
         long position = -1;         // where to go on once reopened
         std::size_t pathLength = 0; // of the folder's path as cp gets it
-        FolderIdentity source;
-        FolderIdentity destinationFolder; // empty when there was none to open
+        FolderInode source;
+        FolderInode destinationFolder; // empty when there was none to open
     };
 
     bool push(int folder, int destination, bool inDestination, const char *name, std::size_t pathLength);

@@ -1,5 +1,7 @@
 #include "merge/logic/text/check_report.h"
 
+#include "merge/logic/text/plural_count.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
@@ -12,12 +14,6 @@ class CopyCheck
     Q_DECLARE_TR_FUNCTIONS(CopyCheck)
 };
 
-// Plural forms go by an int; a count beyond that is past any language's last form anyway.
-int n(qint64 count)
-{
-    return int(qMin<qint64>(count, INT_MAX));
-}
-
 } // namespace
 
 QString checkText(const CopyCheckResult &result)
@@ -28,13 +24,15 @@ QString checkText(const CopyCheckResult &result)
     else if (!result.hasProblems())
         sentences << (result.files == 0
                           ? CopyCheck::tr("No file was copied, so there was nothing to check.")
-                          : CopyCheck::tr("All %Ln copies match their source.", nullptr, n(result.matching)));
+                          : CopyCheck::tr("All %Ln copies match their source.", nullptr, pluralCount(result.matching)));
     if (result.differing > 0)
-        sentences << CopyCheck::tr("%Ln copies differ from their source.", nullptr, n(result.differing));
+        sentences << CopyCheck::tr("%Ln copies differ from their source.", nullptr, pluralCount(result.differing));
     if (result.unreadable > 0)
-        sentences << CopyCheck::tr("%Ln files could not be read for the check.", nullptr, n(result.unreadable));
+        sentences << CopyCheck::tr("%Ln files could not be read for the check.", nullptr,
+                                   pluralCount(result.unreadable));
     if (result.changed > 0)
-        sentences << CopyCheck::tr("%Ln files changed in the source during the merge.", nullptr, n(result.changed));
+        sentences << CopyCheck::tr("%Ln files changed in the source during the merge.", nullptr,
+                                   pluralCount(result.changed));
     if (result.listLost)
         sentences << CopyCheck::tr("Not every copy could be checked: the temporary folder is full or cannot be "
                                    "written.");

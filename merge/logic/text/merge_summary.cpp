@@ -1,5 +1,7 @@
 #include "merge/logic/text/merge_summary.h"
 
+#include "merge/logic/text/plural_count.h"
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
@@ -10,12 +12,6 @@ class MergeSummary
 {
     Q_DECLARE_TR_FUNCTIONS(MergeSummary)
 };
-
-// Plural forms go by an int; a count beyond that is past any language's last form anyway.
-int n(qint64 count)
-{
-    return int(qMin<qint64>(count, INT_MAX));
-}
 
 QString size(qint64 bytes)
 {
@@ -28,12 +24,12 @@ QString whatIsCopied(const ScanCounts &scan)
         return MergeSummary::tr("Nothing to copy.");
     QStringList parts;
     if (scan.files > 0)
-        parts << MergeSummary::tr("%Ln file(s)", nullptr, n(scan.files)) + QStringLiteral(" (") + size(scan.bytes) +
-                     QLatin1Char(')');
+        parts << MergeSummary::tr("%Ln file(s)", nullptr, pluralCount(scan.files)) + QStringLiteral(" (") +
+                     size(scan.bytes) + QLatin1Char(')');
     if (scan.folders > 0)
-        parts << MergeSummary::tr("%Ln new folder(s)", nullptr, n(scan.folders));
+        parts << MergeSummary::tr("%Ln new folder(s)", nullptr, pluralCount(scan.folders));
     if (scan.links > 0)
-        parts << MergeSummary::tr("%Ln link(s)", nullptr, n(scan.links));
+        parts << MergeSummary::tr("%Ln link(s)", nullptr, pluralCount(scan.links));
     return MergeSummary::tr("To copy: %1.").arg(parts.join(QStringLiteral(", ")));
 }
 
@@ -42,12 +38,13 @@ QStringList whatIsReplaced(const ScanCounts &scan, const CopyOptions &options)
     const ExistingFiles rule = options.rule;
     QStringList lines;
     if (scan.replaced > 0)
-        lines << MergeSummary::tr("%Ln file(s) in the destination will be replaced.", nullptr, n(scan.replaced));
+        lines << MergeSummary::tr("%Ln file(s) in the destination will be replaced.", nullptr,
+                                  pluralCount(scan.replaced));
     else
         lines << MergeSummary::tr("No file in the destination will be replaced.");
     if (scan.linksReplaced > 0)
         lines << MergeSummary::tr("%Ln link(s) in the destination will be replaced, not what they point to.", nullptr,
-                                  n(scan.linksReplaced));
+                                  pluralCount(scan.linksReplaced));
     // cp would open them for writing. Without kept files they are removed before it starts; with them, cp renames them.
     if (scan.specialsReplaced > 0 && !options.keepReplaced)
         lines << MergeSummary::tr("Warning: pipes, sockets or device files where source files land: %L1. cp would wait "
@@ -58,20 +55,20 @@ QStringList whatIsReplaced(const ScanCounts &scan, const CopyOptions &options)
                                   "aside with the replaced files, and Undo Merge puts them back.")
                      .arg(scan.specialsReplaced);
     if (rule != ExistingFiles::Replace)
-        lines << MergeSummary::tr("Rule: %1 (%Ln file(s) left as they are).", nullptr, n(scan.kept))
+        lines << MergeSummary::tr("Rule: %1 (%Ln file(s) left as they are).", nullptr, pluralCount(scan.kept))
                      .arg(existingFilesName(rule));
     if (rule == ExistingFiles::ReplaceOlder && scan.same > 0)
         lines << MergeSummary::tr("%Ln file(s) are the same on both sides (same size and time) and will be left.",
-                                  nullptr, n(scan.same));
+                                  nullptr, pluralCount(scan.same));
     if (rule == ExistingFiles::ReplaceOlder && scan.offByHours > 0)
         lines << MergeSummary::tr(
             "%Ln file(s) to copy have the size of their copy, whose time reads older by whole quarter hours: FAT keeps "
             "local time, so after a change of time zone or of summer time kept times read so, and such files are "
             "copied again.",
-            nullptr, n(scan.offByHours));
+            nullptr, pluralCount(scan.offByHours));
     if (scan.newerInDestination > 0)
         lines << MergeSummary::tr("Warning: %Ln newer file(s) in the destination will be overwritten by older ones.",
-                                  nullptr, n(scan.newerInDestination));
+                                  nullptr, pluralCount(scan.newerInDestination));
     return lines;
 }
 
@@ -80,18 +77,18 @@ QStringList whatGoesWrong(const ScanCounts &scan)
     QStringList lines;
     if (scan.clashes > 0)
         lines << MergeSummary::tr("%Ln item(s) will be refused: a folder and a file share the name.", nullptr,
-                                  n(scan.clashes));
+                                  pluralCount(scan.clashes));
     if (scan.danglingLinks > 0)
         lines << MergeSummary::tr("%Ln link(s) in the destination lead nowhere: cp will refuse to write through them.",
-                                  nullptr, n(scan.danglingLinks));
+                                  nullptr, pluralCount(scan.danglingLinks));
     if (scan.unreadableFolders > 0)
-        lines << MergeSummary::tr("%Ln folder(s) cannot be read.", nullptr, n(scan.unreadableFolders));
+        lines << MergeSummary::tr("%Ln folder(s) cannot be read.", nullptr, pluralCount(scan.unreadableFolders));
     if (scan.unreadableFiles > 0)
         lines << MergeSummary::tr("%Ln file(s) cannot be read and will not be copied.", nullptr,
-                                  n(scan.unreadableFiles));
+                                  pluralCount(scan.unreadableFiles));
     if (scan.tooDeep > 0)
         lines << MergeSummary::tr("%Ln item(s) lie too deep for cp and will not be copied: their paths are too long.",
-                                  nullptr, n(scan.tooDeep));
+                                  nullptr, pluralCount(scan.tooDeep));
     if (!scan.fits())
         lines << MergeSummary::tr("Not enough space: %1 needed, %2 free.")
                      .arg(size(scan.spaceNeeded), size(scan.spaceFree));

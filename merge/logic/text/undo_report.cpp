@@ -1,9 +1,9 @@
 #include "merge/logic/text/undo_report.h"
 
+#include "merge/logic/text/plural_count.h"
+
 #include <QCoreApplication>
 #include <QLocale>
-
-#include <climits>
 
 namespace {
 
@@ -11,11 +11,6 @@ class UndoReportText
 {
     Q_DECLARE_TR_FUNCTIONS(UndoReport)
 };
-
-int count(qsizetype lines)
-{
-    return int(qMin<qsizetype>(lines, INT_MAX));
-}
 
 MergeOutcome tidied(const QString &note, const QString &failure, const UndoReport &report)
 {
@@ -47,7 +42,7 @@ MergeOutcome undoneOutcome(const UndoReport &report)
     return tidied(UndoReportText::tr("Merge undone. Items removed: %1. Kept files put back: %2.")
                       .arg(locale.toString(report.removed), locale.toString(report.restored)),
                   UndoReportText::tr("Merge undone, except for %n item(s) left as they were: click here for the list.",
-                                     nullptr, count(report.problems.size())),
+                                     nullptr, pluralCount(report.problems.size())),
                   report);
 }
 
@@ -55,13 +50,14 @@ MergeOutcome discardedOutcome(const UndoReport &report)
 {
     return tidied(UndoReportText::tr("Kept files removed: %1.").arg(QLocale().toString(report.removed)),
                   UndoReportText::tr("%n kept file(s) could not be removed: click here for the list.", nullptr,
-                                     count(report.problems.size())),
+                                     pluralCount(report.problems.size())),
                   report);
 }
 
 QString undoQuestion(const QString &destination, const KeptCounts &counts)
 {
-    const QString made = UndoReportText::tr("The %n item(s) it made will be removed", nullptr, count(counts.made));
-    const QString replaced = UndoReportText::tr("%n replaced file(s) put back.", nullptr, count(counts.replaced));
+    const QString made =
+        UndoReportText::tr("The %n item(s) it made will be removed", nullptr, pluralCount(counts.made));
+    const QString replaced = UndoReportText::tr("%n replaced file(s) put back.", nullptr, pluralCount(counts.replaced));
     return UndoReportText::tr("Undo the merge into “%1”? %2 and %3").arg(destination, made, replaced);
 }
