@@ -18,7 +18,7 @@ using namespace gTavolenLanguageStrings;
 
 namespace {
 
-QPointer<gStartupWindow> s_window;
+QPointer<gStartupWindow> s_startupWindow;
 
 QString askForLogFile(QWidget *parent, const QString &initialFolder)
 {
@@ -64,7 +64,7 @@ gStartupWindow::gStartupWindow(QWidget *parent)
 
 gStartupWindow *gStartupWindow::instance()
 {
-    return openOrNew(s_window);
+    return openOrNew(s_startupWindow);
 }
 
 void gStartupWindow::setKeyboardState(KeyboardState keyboardState)

@@ -21,7 +21,7 @@ using namespace gTavolenLanguageStrings;
 
 namespace {
 
-QPointer<gRegisterFreewareWindow> s_window;
+QPointer<gRegisterFreewareWindow> s_welcomeWindow;
 
 int randomBanner()
 {
@@ -48,7 +48,7 @@ gRegisterFreewareWindow::gRegisterFreewareWindow(QWidget *parent)
 
 gRegisterFreewareWindow *gRegisterFreewareWindow::instance()
 {
-    return openOrNew(s_window);
+    return openOrNew(s_welcomeWindow);
 }
 
 void gRegisterFreewareWindow::setBannerChoice(BannerChoice bannerChoice)

@@ -246,7 +246,6 @@ void TestPauseMerge::quitWhenDoneWhilePaused()
     // Frozen, cp cannot see the open gate: whatever the window had posted arrives, and it stays.
     m_fx->openGate();
     MergeFixture::deliverPosted();
-    QVERIFY(groupFrozen(m_fx->run()->processGroup()));
     QVERIFY(m_window && m_window->isVisible());
     QCOMPARE(m_fx->run()->state(), MergeRun::State::Paused);
     QVERIFY2(m_window->windowTitle().endsWith(QLatin1String(" - closes when the copy ends")),

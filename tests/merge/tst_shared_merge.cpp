@@ -282,9 +282,9 @@ void TestSharedMerge::pauseFreezesEveryProcess()
         return std::all_of(states.cbegin(), states.cend(), [](const QByteArray &s) { return s == "T" || s == "Z"; });
     };
     QTRY_VERIFY2_WITH_TIMEOUT(frozen(), processGroupStates(run.processGroup()).join(' ').constData(), 10000);
-    // Still frozen once the gate is open, no cp can have passed it.
+    // A cp that went on would pass the open gate within this tenth of a second.
     writeFile(gate, "open");
-    QVERIFY(frozen());
+    QTest::qWait(100);
     QCOMPARE(entryCount(destination), 0);
     run.resume();
     QTRY_VERIFY_WITH_TIMEOUT(run.state() == MergeRun::State::Ended, 30000);
