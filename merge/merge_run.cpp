@@ -33,7 +33,8 @@ MergeRun::MergeRun(Jobs jobs, QObject *parent)
     m_progressPoll.setInterval(kProgressPollMs);
     connect(&m_progressPoll, &QTimer::timeout, this, &MergeRun::pollProgress);
     connect(&m_keeping, &MergeKeeping::finished, this, &MergeRun::keepingFinished);
-    connect(&m_keeping, &MergeKeeping::copyRecorded, this, [this] { afterCopy(m_copyOutcome); });
+    connect(&m_keeping, &MergeKeeping::copyRecorded, this,
+            [this] { afterCopy(std::exchange(m_copyOutcome, MergeOutcome())); });
     connect(this, &MergeRun::outputArrived, &m_keeping, &MergeKeeping::noteOutput);
 }
 
@@ -160,7 +161,7 @@ void MergeRun::followCopy(qint64 items, qint64 bytes)
     // Nothing is copied yet: the figures start at zero without a look into /proc.
     m_estimate.update(0, 0, 0);
     m_progressPoll.start();
-    // Copy Again starts its copy at once.
+    // A merge's copy leaves Starting now; Copy Again's was Copying from its start.
     if (m_state == State::Starting)
         advance(Step::Launch);
     emit progressChanged();

@@ -204,8 +204,8 @@ private:
     std::shared_ptr<CopyList> m_copies;
     // When the copy started: a source changed after it has changed during the merge.
     timespec m_copyStart{};
-    // The copy's outcome while the record notes what the copy made; the wait for the device and the check hold it
-    // after that.
+    // The copy's outcome while the record notes what the copy made; after that the wait for the device and the check
+    // hold it.
     MergeOutcome m_copyOutcome;
     // The folder the latest check looked into, for Copy Again.
     QByteArray m_checkedDestination;

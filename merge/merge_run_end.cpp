@@ -85,12 +85,12 @@ void MergeRun::copyAgain()
 
 void MergeRun::copyEnded(const MergeOutcome &outcome)
 {
-    m_copyOutcome = outcome;
     putFolderTimesBack(std::exchange(m_foldersCopiedInto, {}));
     // The record notes what the copy made before anything else may change it: the check and Copy Again never move
     // the copy's end.
     if (m_keeping.exists() && !m_keeping.isWorking()) {
         m_progressPoll.stop();
+        m_copyOutcome = outcome;
         if (m_copyingAgain)
             m_keeping.copiedAgain(m_copyingAgain->destinations());
         else
@@ -112,10 +112,7 @@ void MergeRun::afterCopy(const MergeOutcome &outcome)
     const qint64 wrote = outcome.succeeded() ? qMax<qint64>(0, figures().bytesTotal) : figures().bytesDone;
     m_estimate.update(double(copyMilliseconds()) / 1000, m_shell->outputLines(), wrote);
     m_launched = false;
-    // The outcome may be the one the record kept: copied before that is let go.
-    const MergeOutcome copied = outcome;
-    m_copyOutcome = MergeOutcome();
-    m_writeOut->start(figures().bytesDone, copied);
+    m_writeOut->start(figures().bytesDone, outcome);
     advance(Step::WaitForDevice);
     m_progressPoll.start();
     pollProgress();
@@ -138,14 +135,12 @@ void MergeRun::checkOrSettle(const MergeOutcome &outcome)
     }
     m_progressPoll.stop();
     m_launched = false;
-    const MergeOutcome copied = outcome;
-    m_copyOutcome = MergeOutcome();
     m_checkedDestination = m_destination;
     if (m_beforeCheck)
         m_beforeCheck();
     m_estimate = ProgressEstimate();
     // Before the state says so, so that a stop at once reaches this check.
-    m_checker->start(std::exchange(m_copies, nullptr), m_copyStart, m_shell->errorLog(), copied);
+    m_checker->start(std::exchange(m_copies, nullptr), m_copyStart, m_shell->errorLog(), outcome);
     advance(Step::Check);
     m_progressPoll.start();
     emit progressChanged();
