@@ -30,14 +30,6 @@ namespace {
 // Large enough for the slow stand-in to grow its copy a piece at a time; real data, which cp copies at the end.
 const QByteArray kLarge(4 << 20, 'z');
 
-// Every process of the group frozen, or ended.
-bool groupFrozen(pid_t group)
-{
-    const QList<QByteArray> states = processGroupStates(group);
-    return !states.isEmpty() && std::all_of(states.cbegin(), states.cend(),
-                                            [](const QByteArray &state) { return state == "T" || state == "Z"; });
-}
-
 bool groupEnded(pid_t group)
 {
     const QList<QByteArray> states = processGroupStates(group);
@@ -107,7 +99,7 @@ bool TestPauseMerge::pauseInPartOf(const QByteArray &path)
     if (!QTest::qWaitFor([&] { return fileSize(path) > 0; }, 60000) || fileSize(path) >= kLarge.size())
         return false;
     return MergeFixture::triggerEnabled(pauseItem()) && m_fx->run()->state() == MergeRun::State::Paused &&
-           QTest::qWaitFor([this] { return groupFrozen(m_fx->run()->processGroup()); }, 30000);
+           QTest::qWaitFor([this] { return processGroupFrozen(m_fx->run()->processGroup()); }, 30000);
 }
 
 void TestPauseMerge::pauseAndResumeInTheMiddleOfALargeFile()
@@ -128,7 +120,7 @@ void TestPauseMerge::pauseAndResumeInTheMiddleOfALargeFile()
     const qint64 ran = m_fx->run()->copyMilliseconds();
     QVERIFY(!progress.wait(300));
     QCOMPARE(fileSize(large), size);
-    QVERIFY(groupFrozen(m_fx->run()->processGroup()));
+    QVERIFY(processGroupFrozen(m_fx->run()->processGroup()));
     QCOMPARE(m_fx->run()->copyMilliseconds(), ran);
 
     QVERIFY(m_fx->showActive());
@@ -179,7 +171,7 @@ void TestPauseMerge::stopWhilePaused()
         QVERIFY(takeBack.answered());
     }
     QCOMPARE(m_fx->run()->state(), MergeRun::State::Paused);
-    QVERIFY(groupFrozen(group));
+    QVERIFY(processGroupFrozen(group));
 
     QVERIFY(m_fx->showActive());
     {
@@ -235,7 +227,7 @@ void TestPauseMerge::quitWhenDoneWhilePaused()
     const QByteArray destination = m_fx->folder("destination");
     startMerge(m_fx->folder("source", {"a"}), destination);
     QVERIFY(MergeFixture::triggerEnabled(pauseItem()));
-    QTRY_VERIFY(groupFrozen(m_fx->run()->processGroup()));
+    QTRY_VERIFY(processGroupFrozen(m_fx->run()->processGroup()));
     QVERIFY(m_fx->showActive());
     {
         const ModalAnswer whenDone(QStringLiteral("PushButton3_0"));

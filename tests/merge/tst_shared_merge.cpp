@@ -277,11 +277,8 @@ void TestSharedMerge::pauseFreezesEveryProcess()
     QTRY_VERIFY_WITH_TIMEOUT(processGroupStates(run.processGroup()).size() >= 4, 10000);
     run.pause();
     // A process inside a system call (D on a busy disk) stops once the call returns.
-    const auto frozen = [&run] {
-        const QList<QByteArray> states = processGroupStates(run.processGroup());
-        return std::all_of(states.cbegin(), states.cend(), [](const QByteArray &s) { return s == "T" || s == "Z"; });
-    };
-    QTRY_VERIFY2_WITH_TIMEOUT(frozen(), processGroupStates(run.processGroup()).join(' ').constData(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(processGroupFrozen(run.processGroup()),
+                              processGroupStates(run.processGroup()).join(' ').constData(), 10000);
     // A cp that went on would pass the open gate within this tenth of a second.
     writeFile(gate, "open");
     QTest::qWait(100);
