@@ -7,6 +7,8 @@
 #include <QFutureWatcher>
 #include <QObject>
 
+#include <memory>
+
 // The files that a merge kept, for its run: the record that lets the merge be undone, what the copy's end adds to
 // it, and the undo or the discard of the kept files, all worked away from the user-interface thread.
 class MergeKeeping : public QObject
@@ -21,13 +23,15 @@ public:
     bool exists() const { return m_record.exists(); }
     QByteArray destination() const { return m_record.destination(); }
     // What the undo's question names.
-    KeptCounts counts() const { return keptCounts(m_record.merge()); }
+    KeptCounts counts() const { return m_counts; }
     // From copyEnded(), copiedAgain(), undo() or discard() until its signal: longer than the work itself, whose end
     // is told through the event loop, and until then the record is still the old one.
     bool isWorking() const { return m_working; }
 
-    // Before cp starts; false when the record could not be written.
-    bool begin(const QByteArray &source, const QByteArray &destination, const QByteArray &entries);
+    // Before cp starts, with the scan's lines and the identities of the entries it found to be replaced, sorted; false
+    // when the record could not be written.
+    bool begin(const QByteArray &source, const QByteArray &destination, LineSpill *entries,
+               const QList<quint64> &replacedFiles);
     // During the copy, a few times a second.
     void renew() { m_record.renew(); }
     // cp's lines on standard output, for the files it reports keeping.
@@ -59,13 +63,16 @@ private:
         MergeOutcome outcome;
         bool keepRecord = false;
     };
-    void record(const QFuture<QByteArray> &lines, bool copyEnd);
+    void record(const QFuture<KeptCounts> &counts, bool copyEnd);
 
     KeptRecord m_record;
     bool m_leave = false;
     bool m_working = false;
     bool m_copyEnd = false;
-    QList<std::pair<QByteArray, QByteArray>> m_backups;
+    KeptCounts m_counts;
+    // cp's reports of the files it kept, gathered during the copy.
+    std::shared_ptr<LineSpill> m_backups;
+    QList<quint64> m_replacedFiles;
     QFutureWatcher<Done> m_work;
-    QFutureWatcher<QByteArray> m_recording;
+    QFutureWatcher<KeptCounts> m_recording;
 };

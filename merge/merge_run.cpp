@@ -117,7 +117,8 @@ void MergeRun::launchCopy()
         return;
     }
     // Written before cp starts, so that a program that dies during the merge leaves all the next start needs.
-    if (m_options.keepReplaced && !m_keeping.begin(m_source, m_destination, counted.keptEntries)) {
+    if (m_options.keepReplaced &&
+        !m_keeping.begin(m_source, m_destination, counted.keptEntries.get(), counted.replacedFiles)) {
         settle(
             failedOutcome(tr("Merge not started: the record that lets it be undone could not be written in %1. Nothing "
                              "was copied.")

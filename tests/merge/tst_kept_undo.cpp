@@ -22,7 +22,9 @@ struct Played
 {
     QByteArray root;        // holds the destination and, beside it, what the person keeps elsewhere
     QByteArray destination; // "root/dst"
-    KeptMerge merge;
+    std::unique_ptr<KeptRecord> record = std::make_unique<KeptRecord>();
+
+    const KeptMerge &merge() const { return record->merge(); }
 };
 
 quint64 identityAt(const QByteArray &path)
@@ -32,10 +34,10 @@ quint64 identityAt(const QByteArray &path)
 }
 
 // Before: dst/old/ holding keep and a, dst/b. The merge makes new/, new/deep/, new/deep/f and old/n, and replaces old/a
-// and b, as cp would with --backup=numbered.
-Played playMerge(const QByteArray &root)
+// and b, as cp would with --backup=numbered. The record names the destination as given: dst, or a link to it.
+Played playMerge(const QByteArray &root, const QByteArray &given = {})
 {
-    Played played{root, root + "/dst", {}};
+    Played played{root, root + "/dst"};
     const QByteArray dst = played.destination;
     makeFolder(dst);
     makeFolder(dst + "/old");
@@ -44,18 +46,19 @@ Played playMerge(const QByteArray &root)
     writeFile(dst + "/b", "old b");
     ageTree(dst);
 
-    QByteArray entries;
+    LineSpill entries(KeptRecord::stateFolder());
     struct stat folder;
     ::stat(dst.constData(), &folder);
-    KeptEntries::addFolder(entries, folder, "");
+    KeptEntries::addFolder(entries.writer(), folder, "");
     ::lstat((dst + "/old").constData(), &folder);
-    KeptEntries::addFolder(entries, folder, "old");
-    KeptEntries::addReplaced(entries, identityAt(dst + "/b"), "b");
+    KeptEntries::addFolder(entries.writer(), folder, "old");
+    KeptEntries::addReplaced(entries.writer(), identityAt(dst + "/b"), "b");
     for (const char *made : {"new", "new/deep", "new/deep/f"})
-        KeptEntries::addNew(entries, made);
-    KeptEntries::addReplaced(entries, identityAt(dst + "/old/a"), "old/a");
-    KeptEntries::addNew(entries, "old/n");
-    played.merge = KeptMerge{dst, *folderIdentity(dst), entries, {}, false};
+        KeptEntries::addNew(entries.writer(), made);
+    KeptEntries::addReplaced(entries.writer(), identityAt(dst + "/old/a"), "old/a");
+    KeptEntries::addNew(entries.writer(), "old/n");
+    if (!played.record->create(root + "/src", given.isEmpty() ? dst : given, entries))
+        qFatal("The record could not be written");
 
     for (const QByteArray replaced : {"b", "old/a"}) {
         ::rename((dst + '/' + replaced).constData(), (dst + '/' + replaced + ".~1~").constData());
@@ -68,11 +71,11 @@ Played playMerge(const QByteArray &root)
     return played;
 }
 
+// As the program notes a copy's end. backups: what cp reported keeping that the scan did not foresee.
 void endCopy(Played &played, const QList<std::pair<QByteArray, QByteArray>> &backups = {})
 {
-    played.merge.entries += recordCopyEnd(played.merge, {}, backups);
-    ::clock_gettime(CLOCK_REALTIME, &played.merge.ended);
-    played.merge.endedNormally = true;
+    recordCopyEnd(played.merge(), {}, backups);
+    played.record->markEnded();
 }
 
 // A later change: a moment after the copy's end on any clock the file system uses.
@@ -102,6 +105,7 @@ private slots:
     void init();
     void cleanup();
     void untouchedMergeComesBackWhole();
+    void largeMergeComesBackWhole();
     void movedDestinationIsRefused();
     void linkInThePathIsNotFollowed();
     void changesAfterTheCopysEndAreTheUsers();
@@ -116,16 +120,20 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_root;
     QByteArray m_path;
+    std::unique_ptr<ScopedEnvironment> m_state;
 };
 
 void TestKeptUndo::init()
 {
     m_root = std::make_unique<QTemporaryDir>();
     m_path = QFile::encodeName(m_root->path());
+    m_state = std::make_unique<ScopedEnvironment>("XDG_STATE_HOME", m_path + "/state");
+    QVERIFY(QDir().mkpath(KeptRecord::stateFolder()));
 }
 
 void TestKeptUndo::cleanup()
 {
+    m_state.reset();
     removeTree(m_path);
 }
 
@@ -133,11 +141,11 @@ void TestKeptUndo::untouchedMergeComesBackWhole()
 {
     Played played = playMerge(m_path);
     endCopy(played);
-    const KeptCounts counts = keptCounts(played.merge);
+    const KeptCounts counts = keptCounts(played.merge());
     QCOMPARE(counts.made, 4);
     QCOMPARE(counts.replaced, 2);
 
-    const UndoReport report = undoMerge(played.merge);
+    const UndoReport report = undoMerge(played.merge());
     QVERIFY2(report.problems.isEmpty(), qPrintable(joined(report.problems)));
     QCOMPARE(report.removed, 4);
     QCOMPARE(report.restored, 2);
@@ -152,6 +160,68 @@ void TestKeptUndo::untouchedMergeComesBackWhole()
     QCOMPARE(folder.st_mtim.tv_sec, 1000000000);
 }
 
+// Enough entries for the record to be read in many blocks, and for the copy's end to note it in two halves at once.
+void TestKeptUndo::largeMergeComesBackWhole()
+{
+    const QByteArray dst = m_path + "/dst";
+    constexpr int kFolders = 10;
+    constexpr int kFiles = 900;
+    makeFolder(dst);
+    for (int folder = 0; folder < kFolders; ++folder) {
+        makeFolder(dst + "/old" + QByteArray::number(folder));
+        for (int file = 0; file < kFiles; file += 2)
+            writeFile(dst + "/old" + QByteArray::number(folder) + "/file" + QByteArray::number(file), "old");
+    }
+    ageTree(dst);
+    const auto before = treeSnapshot(dst);
+
+    // Into each old folder the merge writes every file, over each even one; beside them, new folders.
+    LineSpill entries(KeptRecord::stateFolder());
+    struct stat status;
+    ::stat(dst.constData(), &status);
+    KeptEntries::addFolder(entries.writer(), status, "");
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const QByteArray old = "old" + QByteArray::number(folder);
+        ::stat((dst + '/' + old).constData(), &status);
+        KeptEntries::addFolder(entries.writer(), status, old);
+        for (int file = 0; file < kFiles; ++file) {
+            const QByteArray path = old + "/file" + QByteArray::number(file);
+            if (file % 2 == 0)
+                KeptEntries::addReplaced(entries.writer(), identityAt(dst + '/' + path), path);
+            else
+                KeptEntries::addNew(entries.writer(), path);
+        }
+        KeptEntries::addNew(entries.writer(), "new" + QByteArray::number(folder));
+        for (int file = 0; file < kFiles / 3; ++file)
+            KeptEntries::addNew(entries.writer(),
+                                "new" + QByteArray::number(folder) + "/file" + QByteArray::number(file));
+    }
+    Played played{m_path, dst};
+    QVERIFY(played.record->create(m_path + "/src", dst, entries));
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const QByteArray old = dst + "/old" + QByteArray::number(folder) + "/file";
+        for (int file = 0; file < kFiles; ++file) {
+            if (file % 2 == 0)
+                ::rename((old + QByteArray::number(file)).constData(),
+                         (old + QByteArray::number(file) + ".~1~").constData());
+            writeFile(old + QByteArray::number(file), "merged");
+        }
+        makeFolder(dst + "/new" + QByteArray::number(folder));
+        for (int file = 0; file < kFiles / 3; ++file)
+            writeFile(dst + "/new" + QByteArray::number(folder) + "/file" + QByteArray::number(file), "merged");
+    }
+    endCopy(played);
+    const KeptCounts counts = keptCounts(played.merge());
+    QCOMPARE(counts.made, kFolders * (kFiles / 2 + 1 + kFiles / 3));
+    QCOMPARE(counts.replaced, kFolders * kFiles / 2);
+
+    const UndoReport report = undoMerge(played.merge());
+    QVERIFY2(report.problems.isEmpty(), qPrintable(joined(report.problems)));
+    QCOMPARE(report.removed, counts.made);
+    QCOMPARE(report.restored, counts.replaced);
+    QCOMPARE(treeSnapshot(dst), before);
+}
+
 void TestKeptUndo::movedDestinationIsRefused()
 {
     Played played = playMerge(m_path);
@@ -164,7 +234,7 @@ void TestKeptUndo::movedDestinationIsRefused()
     writeFile(played.destination + "/b", "other b");
     const auto before = treeSnapshot(played.destination);
 
-    for (const UndoReport &report : {undoMerge(played.merge), discardKept(played.merge)}) {
+    for (const UndoReport &report : {undoMerge(played.merge()), discardKept(played.merge())}) {
         QVERIFY(report.refused);
         QCOMPARE(report.removed + report.restored, 0);
         QVERIFY2(anyContains(report.problems, "no longer at"), qPrintable(joined(report.problems)));
@@ -185,7 +255,7 @@ void TestKeptUndo::linkInThePathIsNotFollowed()
     removeTree(played.destination + "/new");
     QCOMPARE(::symlink(elsewhere.constData(), (played.destination + "/new").constData()), 0);
 
-    const UndoReport report = undoMerge(played.merge);
+    const UndoReport report = undoMerge(played.merge());
     QCOMPARE(readFile(elsewhere + "/deep/f"), QByteArray("theirs"));
     QVERIFY(pathExists(played.destination + "/new"));
     QVERIFY2(anyContains(report.problems, "dst/new"), qPrintable(joined(report.problems)));
@@ -208,9 +278,9 @@ void TestKeptUndo::changesAfterTheCopysEndAreTheUsers()
     // Copy Again's own copy is the merge's again.
     ::unlink((played.destination + "/new/deep/f").constData());
     writeFile(played.destination + "/new/deep/f", "copied again");
-    played.merge.entries += recordCopiedAgain(played.merge, {played.destination + "/new/deep/f"});
+    recordCopiedAgain(played.merge(), {played.destination + "/new/deep/f"});
 
-    const UndoReport report = undoMerge(played.merge);
+    const UndoReport report = undoMerge(played.merge());
     QCOMPARE(readFile(played.destination + "/b"), QByteArray("merged b and more"));
     QCOMPARE(readFile(played.destination + "/b.~1~"), QByteArray("old b"));
     QCOMPARE(readFile(played.destination + "/old/n"), QByteArray("edited n"));
@@ -225,7 +295,7 @@ void TestKeptUndo::missingKeptFileIsNamed()
     endCopy(played);
     ::rename((played.destination + "/b.~1~").constData(), (played.destination + "/b.saved").constData());
 
-    const UndoReport report = undoMerge(played.merge);
+    const UndoReport report = undoMerge(played.merge());
     QCOMPARE(report.restored, 1);
     QVERIFY2(anyContains(report.problems, "was not found") && anyContains(report.problems, "dst/b"),
              qPrintable(joined(report.problems)));
@@ -238,33 +308,52 @@ void TestKeptUndo::keptFileIsFoundAsCpKeptIt()
     const QByteArray dst = m_path + "/dst";
     makeFolder(dst);
     writeFile(dst + "/a", "counted");
-    QByteArray entries;
-    KeptEntries::addReplaced(entries, identityAt(dst + "/a"), "a");
-    Played played{m_path, dst, KeptMerge{dst, *folderIdentity(dst), entries, {}, false}};
-    // An editor saves a.txt between the count and Start: a new file under the same name, which cp then keeps.
+    writeFile(dst + "/b", "counted");
+    const QList<quint64> replaced = [&] {
+        QList<quint64> identities{identityAt(dst + "/a"), identityAt(dst + "/b")};
+        std::sort(identities.begin(), identities.end());
+        return identities;
+    }();
+    LineSpill entries(KeptRecord::stateFolder());
+    KeptEntries::addReplaced(entries.writer(), identityAt(dst + "/a"), "a");
+    KeptEntries::addReplaced(entries.writer(), identityAt(dst + "/b"), "b");
+    Played played{m_path, dst};
+    QVERIFY(played.record->create(m_path + "/src", dst, entries));
+    // An editor saves a between the count and Start: a new file under the same name, which cp then keeps. b is kept
+    // as the scan saw it.
     writeFile(dst + "/a.new", "saved by the editor");
     ::rename((dst + "/a.new").constData(), (dst + "/a").constData());
-    ::rename((dst + "/a").constData(), (dst + "/a.~1~").constData());
-    writeFile(dst + "/a", "merged");
-    endCopy(played, {{dst + "/a", dst + "/a.~1~"}});
+    for (const QByteArray name : {"a", "b"}) {
+        ::rename((dst + '/' + name).constData(), (dst + '/' + name + ".~1~").constData());
+        writeFile(dst + '/' + name, "merged");
+    }
+    // Only cp's word names the editor's file.
+    LineSpill reports(KeptRecord::stateFolder());
+    for (const QByteArray name : {"a", "b"})
+        reports.writer().append(backupLine(dst + '/' + name, dst + '/' + name + ".~1~"));
+    QVERIFY(reports.flush());
+    const QList<std::pair<QByteArray, QByteArray>> unforeseen = unforeseenBackups(reports.fd(), replaced);
+    QCOMPARE(unforeseen, (QList<std::pair<QByteArray, QByteArray>>{{dst + "/a", dst + "/a.~1~"}}));
+    endCopy(played, unforeseen);
 
-    const UndoReport report = undoMerge(played.merge);
+    const UndoReport report = undoMerge(played.merge());
     QVERIFY2(report.problems.isEmpty(), qPrintable(joined(report.problems)));
+    QCOMPARE(report.restored, 2);
     QCOMPARE(readFile(dst + "/a"), QByteArray("saved by the editor"));
-    QVERIFY(!pathExists(dst + "/a.~1~"));
+    QCOMPARE(readFile(dst + "/b"), QByteArray("counted"));
+    QVERIFY(!pathExists(dst + "/a.~1~") && !pathExists(dst + "/b.~1~"));
 }
 
 void TestKeptUndo::destinationGivenAsLinkGetsTheFolderTimes()
 {
-    Played played = playMerge(m_path);
     const QByteArray link = m_path + "/link";
     QCOMPARE(::symlink("dst", link.constData()), 0);
+    Played played = playMerge(m_path, link);
     const timespec linkTimes[2] = {{1100000000, 0}, {1100000000, 0}};
     ::utimensat(AT_FDCWD, link.constData(), linkTimes, AT_SYMLINK_NOFOLLOW);
-    played.merge.destination = link;
     endCopy(played);
 
-    const UndoReport report = undoMerge(played.merge);
+    const UndoReport report = undoMerge(played.merge());
     QVERIFY2(report.problems.isEmpty(), qPrintable(joined(report.problems)));
     struct stat status;
     ::stat(played.destination.constData(), &status);
@@ -276,7 +365,7 @@ void TestKeptUndo::destinationGivenAsLinkGetsTheFolderTimes()
 void TestKeptUndo::hostileRecordIsRefusedWhole_data()
 {
     QTest::addColumn<QByteArray>("record");
-    const QByteArray header = "Varrel kept files 2\nsource /src\n";
+    const QByteArray header = "Varrel kept files 3\nsource /src\n";
     const QByteArray folder = "folder FOLDER\n";
     QTest::newRow("no destination") << header + folder + "N a\n";
     QTest::newRow("destination relative") << header + "destination dst\n" + folder + "N a\n";
@@ -288,12 +377,15 @@ void TestKeptUndo::hostileRecordIsRefusedWhole_data()
     QTest::newRow("kept name with a slash") << header + "destination DST\n" + folder + "K 1 a ..%2Fx\n";
     QTest::newRow("unknown line") << header + "destination DST\n" + folder + "X a\n";
     QTest::newRow("bad number") << header + "destination DST\n" + folder + "R zz a\n";
+    QTest::newRow("a header line among the entries") << header + "destination DST\n" + folder + "N a\ndestination /\n";
+    QTest::newRow("two ends") << header + "destination DST\n" + folder + "N a\nended 1 0\nended 2 0\n";
+    QTest::newRow("an older record's lines")
+        << QByteArray(header).replace(" 3\n", " 2\n") + "destination DST\n" + folder + "N a\n";
 }
 
 void TestKeptUndo::hostileRecordIsRefusedWhole()
 {
     QFETCH(QByteArray, record);
-    const ScopedEnvironment state("XDG_STATE_HOME", m_path + "/state");
     const QByteArray dst = m_path + "/dst";
     makeFolder(dst);
     writeFile(m_path + "/outside", "precious");
@@ -317,7 +409,7 @@ void TestKeptUndo::discardNamesWhatStays()
     const QByteArray stuck = played.destination + "/b.~1~";
     if (!setImmutable(stuck, true))
         QSKIP("The file system here cannot make a file immutable (FS_IMMUTABLE_FL needs root and support)");
-    const UndoReport report = discardKept(played.merge);
+    const UndoReport report = discardKept(played.merge());
     setImmutable(stuck, false);
     QCOMPARE(report.removed, 1);
     QVERIFY2(anyContains(report.problems, "b.~1~"), qPrintable(joined(report.problems)));

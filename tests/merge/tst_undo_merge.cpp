@@ -490,7 +490,10 @@ void TestUndoMerge::keepingIsBusyUntilItsEndIsTold()
     const QByteArray into = QFile::encodeName(root.filePath(QStringLiteral("destination")));
     build(into, {"a=new", "a.~1~=kept"});
     MergeKeeping keeping;
-    QVERIFY(keeping.begin(into, into, "N a\n"));
+    QVERIFY(QDir().mkpath(KeptRecord::stateFolder()));
+    LineSpill entries(KeptRecord::stateFolder());
+    entries.writer().append("N a\n");
+    QVERIFY(keeping.begin(into, into, &entries, {}));
     keeping.discard();
     // The work itself is over.
     QThreadPool::globalInstance()->waitForDone();

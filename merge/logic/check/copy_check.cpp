@@ -15,11 +15,6 @@
 
 namespace {
 
-class CopyCheck
-{
-    Q_DECLARE_TR_FUNCTIONS(CopyCheck)
-};
-
 // Large reads keep the device streaming through a large file; small files need only one.
 constexpr qint64 kBlock = 1 << 20;
 // How far ahead of the comparison a large file is asked for: the device then always has reads queued, where the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 
 #include <atomic>
@@ -10,6 +11,12 @@
 #include <vector>
 
 class CopyPairs;
+
+// What the check and its report say.
+class CopyCheck
+{
+    Q_DECLARE_TR_FUNCTIONS(CopyCheck)
+};
 
 // How far a check of the copies is, written by the check and read by whoever shows it, from any thread. The totals
 // stay -1 until the list of copies has been counted.

@@ -62,7 +62,9 @@ int splitFields(QByteArrayView line, QByteArrayView (&fields)[kMostFields])
     return kMostFields + 1;
 }
 
-std::optional<KeptEntry> parsedLine(QByteArrayView line)
+} // namespace
+
+std::optional<KeptEntry> KeptEntries::parsedLine(QByteArrayView line)
 {
     QByteArrayView fields[kMostFields];
     const int count = splitFields(line, fields);
@@ -100,8 +102,6 @@ std::optional<KeptEntry> parsedLine(QByteArrayView line)
     return entry;
 }
 
-} // namespace
-
 QByteArray KeptEntry::line() const
 {
     // Written for every entry of a merge: one allocation each.
@@ -133,43 +133,25 @@ QByteArray KeptEntry::line() const
     return text;
 }
 
-void KeptEntries::addNew(QByteArray &entries, const QByteArray &relativePath)
+void KeptEntries::addNew(LineWriter &entries, const QByteArray &relativePath)
 {
-    entries += KeptEntry{KeptEntry::Kind::New, 0, {}, {}, relativePath, {}, 0}.line();
+    entries.append(KeptEntry{KeptEntry::Kind::New, 0, {}, {}, relativePath, {}, 0}.line());
 }
 
-void KeptEntries::addReplaced(QByteArray &entries, quint64 identity, const QByteArray &relativePath)
+void KeptEntries::addReplaced(LineWriter &entries, quint64 identity, const QByteArray &relativePath)
 {
-    entries += KeptEntry{KeptEntry::Kind::Replaced, identity, {}, {}, relativePath, {}, 0}.line();
+    entries.append(KeptEntry{KeptEntry::Kind::Replaced, identity, {}, {}, relativePath, {}, 0}.line());
 }
 
-void KeptEntries::addFolder(QByteArray &entries, const struct stat &folder, const QByteArray &relativePath)
+void KeptEntries::addFolder(LineWriter &entries, const struct stat &folder, const QByteArray &relativePath)
 {
-    entries += KeptEntry{
+    entries.append(KeptEntry{
         KeptEntry::Kind::Folder,
         fileIdentity(folder.st_dev, folder.st_ino),
         {folder.st_atim, folder.st_mtim},
         {},
         relativePath,
-        {}}.line();
-}
-
-std::optional<QList<KeptEntry>> KeptEntries::parsed(const QByteArray &entries)
-{
-    QList<KeptEntry> list;
-    for (qsizetype start = 0; start < entries.size();) {
-        qsizetype end = entries.indexOf('\n', start);
-        if (end < 0)
-            end = entries.size();
-        if (end > start) {
-            std::optional<KeptEntry> entry = parsedLine(QByteArrayView(entries).sliced(start, end - start));
-            if (!entry)
-                return std::nullopt;
-            list << std::move(*entry);
-        }
-        start = end + 1;
-    }
-    return list;
+        {}}.line());
 }
 
 bool KeptEntries::isSafeRelative(const QByteArray &path)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "merge/logic/keeping/line_file.h"
+
 #include <QByteArray>
-#include <QList>
+#include <QByteArrayView>
 
 #include <ctime>
 #include <optional>
@@ -9,8 +11,8 @@
 
 // One line of the record of a merge that keeps the files it replaces. Paths are relative to the destination ("" for
 // the destination itself, only on a Folder line) and percent-encoded, so that any name, a newline in it too, takes
-// one line. The scan writes the New, Replaced and Folder lines before cp starts; at the copy's end the record gains a
-// Made line for every entry that is then the merge's own, and a Kept line for every file cp reported keeping.
+// one line. The scan writes the New, Replaced and Folder lines before cp starts; at the copy's end the record gains, in
+// the same order, a Made line for every entry that is then the merge's own, and a Kept line for every file cp kept.
 struct KeptEntry
 {
     enum class Kind : char
@@ -36,12 +38,12 @@ struct KeptEntry
 
 namespace KeptEntries {
 // Lines the scan writes.
-void addNew(QByteArray &entries, const QByteArray &relativePath);
-void addReplaced(QByteArray &entries, quint64 identity, const QByteArray &relativePath);
-void addFolder(QByteArray &entries, const struct stat &folder, const QByteArray &relativePath);
+void addNew(LineWriter &entries, const QByteArray &relativePath);
+void addReplaced(LineWriter &entries, quint64 identity, const QByteArray &relativePath);
+void addFolder(LineWriter &entries, const struct stat &folder, const QByteArray &relativePath);
 
-// The record is outside input: every line must be well formed and every name relative, without "." or ".." and
-// without empty parts. One line that is not makes the whole record unusable: nullopt.
-std::optional<QList<KeptEntry>> parsed(const QByteArray &entries);
+// The record is outside input: a line must be well formed and every name relative, without "." or ".." and without
+// empty parts; nullopt otherwise.
+std::optional<KeptEntry> parsedLine(QByteArrayView line);
 bool isSafeRelative(const QByteArray &path);
 } // namespace KeptEntries

@@ -1,9 +1,11 @@
 #include "merge/logic/keeping/kept_files.h"
 
+#include "merge/logic/keeping/kept_record.h"
 #include "merge/logic/keeping/kept_work.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <future>
 
 #include <fcntl.h>
@@ -13,107 +15,168 @@ namespace {
 
 using Kind = KeptEntry::Kind;
 
-QByteArray madeLine(KeptWork &work, const QByteArray &path)
-{
-    const KeptWork::Place at = work.place(path);
-    if (!at.exists)
-        return {};
-    return KeptEntry{Kind::Made, identityOf(at.status), {}, at.status.st_ctim, path, {}, qint64(at.status.st_size)}
-        .line();
-}
+// Below this many bytes of the scan's lines (some 4,000 entries), one thread is quicker than two.
+constexpr qint64 kSharedFrom = 128 * 1024;
 
-// Below this, one thread is quicker than two.
-constexpr qsizetype kSharedFrom = 4096;
-
-// The Made lines of a run of entries, with a walk of its own, so that two runs can go at once.
-QByteArray madeLines(int root, QList<KeptEntry>::const_iterator begin, QList<KeptEntry>::const_iterator end,
-                     const QSet<QByteArray> &reported)
+// What the copy's end notes, for a run of the scan's lines, with a walk of its own so that two runs can go at once.
+class CopyEnd
 {
-    FolderWalk walk(root);
-    QByteArray lines;
-    for (auto entry = begin; entry != end; ++entry) {
-        if (entry->kind != Kind::New && entry->kind != Kind::Replaced)
-            continue;
-        const int parent = walk.parentOf(entry->path);
+public:
+    CopyEnd(int root, const QHash<QByteArray, KeptEntry> &reported, const QSet<QByteArray> &unfinished)
+        : m_walk(root), m_reported(reported), m_unfinished(unfinished)
+    {}
+
+    KeptCounts note(int record, qint64 from, qint64 until, LineWriter &lines)
+    {
+        LineReader scanned(record, from, until);
+        QByteArrayView line;
+        while (scanned.next(&line)) {
+            if (line.startsWith("N ") || line.startsWith("R "))
+                if (const std::optional<KeptEntry> entry = KeptEntries::parsedLine(line))
+                    note(*entry, lines);
+        }
+        return m_counts;
+    }
+
+private:
+    void note(const KeptEntry &entry, LineWriter &lines)
+    {
+        const int parent = m_walk.parentOf(entry.path);
+        if (parent < 0)
+            return;
+        const QByteArray name = FolderWalk::nameOf(entry.path);
         struct stat now;
-        if (parent < 0 ||
-            ::fstatat(parent, FolderWalk::nameOf(entry->path).constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
+        const bool exists = ::fstatat(parent, name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+        if (entry.kind == Kind::New) {
+            if (exists) {
+                lines.append(madeLine(entry.path, now));
+                ++m_counts.made;
+            }
+            return;
+        }
+        const auto report = m_reported.constFind(entry.path);
+        const bool reported = report != m_reported.cend();
+        const KeptFinder::Found kept =
+            m_finder.kept(parent, entry.path, entry.identity, reported ? report->kept : QByteArray(),
+                          reported ? report->identity : 0);
+        // cp had renamed the file it was writing over: with the unfinished copy gone, the original comes back.
+        if (!exists && m_unfinished.contains(entry.path)) {
+            if (!kept.name.isEmpty())
+                ::renameat2(parent, kept.name.constData(), parent, name.constData(), RENAME_NOREPLACE);
+            return;
+        }
         // The file the scan saw may have gone before cp came, and its inode number come back for cp's copy: what cp
         // reported keeping was replaced whatever the number.
-        if (entry->kind == Kind::Replaced && !reported.contains(entry->path) && identityOf(now) == entry->identity)
-            continue;
-        lines += KeptEntry{Kind::Made, identityOf(now), {}, now.st_ctim, entry->path, {}, qint64(now.st_size)}.line();
+        if (exists && !reported && identityOf(now) == entry.identity)
+            return;
+        if (exists) {
+            lines.append(madeLine(entry.path, now));
+            ++m_counts.replaced;
+        }
+        if (!kept.name.isEmpty())
+            lines.append(KeptEntry{Kind::Kept, kept.identity, {}, {}, entry.path, kept.name, 0}.line());
     }
-    return lines;
-}
+
+    static QByteArray madeLine(const QByteArray &path, const struct stat &now)
+    {
+        return KeptEntry{Kind::Made, identityOf(now), {}, now.st_ctim, path, {}, qint64(now.st_size)}.line();
+    }
+
+    FolderWalk m_walk;
+    KeptFinder m_finder;
+    const QHash<QByteArray, KeptEntry> &m_reported;
+    const QSet<QByteArray> &m_unfinished;
+    KeptCounts m_counts;
+};
 
 } // namespace
 
 KeptCounts keptCounts(const KeptMerge &merge)
 {
-    const Lines lines(merge);
+    const QHash<QByteArray, KeptEntry> again = copiedAgainLines(merge);
+    KeptWalk walk(merge, LineReader::Direction::Forward, again);
     KeptCounts counts;
-    for (const KeptEntry &entry : lines.entries) {
-        const bool made = !merge.endedNormally || lines.made.contains(entry.path);
-        counts.made += entry.kind == Kind::New && made;
-        counts.replaced += entry.kind == Kind::Replaced && made;
+    KeptWalk::Step step;
+    while (walk.next(&step)) {
+        const bool made = !merge.endedNormally || step.made;
+        counts.made += step.entry.kind == Kind::New && made;
+        counts.replaced += step.entry.kind == Kind::Replaced && made;
     }
     return counts;
 }
 
-QByteArray recordCopyEnd(const KeptMerge &merge, const QList<QByteArray> &unfinishedRemoved,
+KeptCounts recordCopyEnd(const KeptMerge &merge, const QList<QByteArray> &unfinishedRemoved,
                          const QList<std::pair<QByteArray, QByteArray>> &backups)
 {
     KeptWork work(merge);
     if (!work.isThere())
         return {};
-    QHash<QByteArray, const KeptEntry *> replaced;
-    for (const KeptEntry &entry : work.entries()) {
-        if (entry.kind == Kind::Replaced)
-            replaced.insert(entry.path, &entry);
-    }
-    // cp had renamed the file it was writing over: with the unfinished copy gone, the original comes back.
-    for (const QByteArray &path : unfinishedRemoved) {
-        const QByteArray relative = relativeTo(merge.destination, path);
-        const KeptEntry *original = replaced.value(relative);
-        const KeptWork::Place at = work.place(relative);
-        if (original && at.parent >= 0 && !at.exists) {
-            const QByteArray kept = work.keptName(at, *original);
-            if (!kept.isEmpty())
-                ::renameat2(at.parent, kept.constData(), at.parent, at.name.constData(), RENAME_NOREPLACE);
-        }
-    }
-    QByteArray lines;
-    QSet<QByteArray> reported;
+    QHash<QByteArray, KeptEntry> reported;
     for (const auto &[path, backup] : backups) {
         const QByteArray relative = relativeTo(merge.destination, path);
         const QByteArray keptRelative = relativeTo(merge.destination, backup);
         const KeptWork::Place at = work.place(keptRelative);
         // cp keeps a file beside the one it replaces.
-        if (at.exists && !relative.isEmpty() && replaced.contains(relative) &&
-            keptRelative.left(keptRelative.lastIndexOf('/') + 1) == relative.left(relative.lastIndexOf('/') + 1)) {
-            lines += KeptEntry{Kind::Kept, identityOf(at.status), {}, {}, relative, at.name, 0}.line();
-            reported.insert(relative);
-        }
+        if (at.exists && !relative.isEmpty() &&
+            keptRelative.left(keptRelative.lastIndexOf('/') + 1) == relative.left(relative.lastIndexOf('/') + 1))
+            reported.insert(relative, KeptEntry{Kind::Kept, identityOf(at.status), {}, {}, relative, at.name, 0});
     }
-    // A look at every entry the merge may have made, while the copy waits for it: two halves at once, as both
-    // cores are free now.
-    const QList<KeptEntry> &entries = work.entries();
-    const qsizetype half = entries.size() < kSharedFrom ? entries.size() : entries.size() / 2;
-    auto second = std::async(std::launch::async,
-                             [&] { return madeLines(work.root(), entries.cbegin() + half, entries.cend(), reported); });
-    lines += madeLines(work.root(), entries.cbegin(), entries.cbegin() + half, reported);
-    return lines + second.get();
+    QSet<QByteArray> unfinished;
+    for (const QByteArray &path : unfinishedRemoved)
+        unfinished.insert(relativeTo(merge.destination, path));
+
+    // A look at every entry the merge may have made, while the copy waits for it: two halves at once, as both cores
+    // are free now. The second half's lines wait in a file of their own, to follow the first's.
+    const qint64 until = copyEndUntil(merge);
+    const qint64 middle = until - merge.entriesFrom < kSharedFrom
+                              ? until
+                              : lineEndFrom(merge.record, merge.entriesFrom + (until - merge.entriesFrom) / 2, until);
+    LineSpill secondLines(KeptRecord::stateFolder());
+    auto second = std::async(std::launch::async, [&] {
+        return CopyEnd(work.root(), reported, unfinished).note(merge.record, middle, until, secondLines.writer());
+    });
+    LineWriter firstLines(merge.record);
+    KeptCounts counts =
+        CopyEnd(work.root(), reported, unfinished).note(merge.record, merge.entriesFrom, middle, firstLines);
+    const KeptCounts secondCounts = second.get();
+    if (firstLines.flush() && middle < until && secondLines.flush())
+        appendFile(merge.record, secondLines.fd());
+    counts.made += secondCounts.made;
+    counts.replaced += secondCounts.replaced;
+    return counts;
 }
 
-QByteArray recordCopiedAgain(const KeptMerge &merge, const QList<QByteArray> &copied)
+QByteArray backupLine(const QByteArray &path, const QByteArray &backup)
+{
+    return path.toPercentEncoding("/") + ' ' + backup.toPercentEncoding("/") + '\n';
+}
+
+QList<std::pair<QByteArray, QByteArray>> unforeseenBackups(int reports, const QList<quint64> &replacedFiles)
+{
+    QList<std::pair<QByteArray, QByteArray>> unforeseen;
+    LineReader lines(reports, 0);
+    QByteArrayView line;
+    while (lines.next(&line)) {
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray backup = QByteArray::fromPercentEncoding(line.sliced(space + 1).toByteArray());
+        struct stat kept;
+        if (space < 0 || ::lstat(backup.constData(), &kept) != 0 ||
+            std::binary_search(replacedFiles.cbegin(), replacedFiles.cend(), identityOf(kept)))
+            continue;
+        unforeseen.append({QByteArray::fromPercentEncoding(line.first(space).toByteArray()), backup});
+    }
+    return unforeseen;
+}
+
+void recordCopiedAgain(const KeptMerge &merge, const QList<QByteArray> &copied)
 {
     KeptWork work(merge);
-    QByteArray lines;
+    LineWriter lines(merge.record);
     for (const QByteArray &path : copied) {
-        if (const QByteArray relative = relativeTo(merge.destination, path); work.isThere() && !relative.isEmpty())
-            lines += madeLine(work, relative);
+        const QByteArray relative = relativeTo(merge.destination, path);
+        if (const KeptWork::Place at = work.place(relative); work.isThere() && !relative.isEmpty() && at.exists)
+            lines.append(KeptEntry{
+                Kind::Made, identityOf(at.status), {}, at.status.st_ctim, relative, {}, qint64(at.status.st_size)}
+                             .line());
     }
-    return lines;
 }

@@ -8,13 +8,19 @@
 // What the question before an undo names.
 KeptCounts keptCounts(const KeptMerge &merge);
 
-// At the copy's end: a Made line for each entry that is then the merge's own, and a Kept line for each file that cp
-// reported keeping (backups: cp's destination path, then the kept file's path, as cp named both). Before that, the
-// original of each file in unfinishedRemoved (a file cp left unfinished, now gone) comes back at once.
-QByteArray recordCopyEnd(const KeptMerge &merge, const QList<QByteArray> &unfinishedRemoved,
+// At the copy's end, to the record: a Made line for each entry that is then the merge's own, and a Kept line for each
+// file that cp kept, in the order of the scan's lines. backups: what cp reported keeping that is not the file the scan
+// saw there (cp's destination path, then the kept file's path, as cp named both). Before that, the original of each
+// file in unfinishedRemoved (a file cp left unfinished, now gone) comes back at once. Gives what the lines count.
+KeptCounts recordCopyEnd(const KeptMerge &merge, const QList<QByteArray> &unfinishedRemoved,
                          const QList<std::pair<QByteArray, QByteArray>> &backups);
-// After Copy Again: a Made line for each copy it made anew, by its path as cp named it.
-QByteArray recordCopiedAgain(const KeptMerge &merge, const QList<QByteArray> &copied);
+// cp's report of a file it kept, as a line of the file the copy gathers them in: a merge may replace millions.
+QByteArray backupLine(const QByteArray &path, const QByteArray &backup);
+// The reports in that file whose kept file is not one the scan saw (replacedFiles: their identities, sorted): a
+// file put in the destination between the count and cp's coming, which only cp's word names.
+QList<std::pair<QByteArray, QByteArray>> unforeseenBackups(int reports, const QList<quint64> &replacedFiles);
+// After Copy Again, to the record: a Made line for each copy it made anew, by its path as cp named it.
+void recordCopiedAgain(const KeptMerge &merge, const QList<QByteArray> &copied);
 
 // Puts the destination back as it was before the merge: what the merge made goes, every kept file is renamed back
 // over its replacement, and the folders get their times back. Only entries that are provably the merge's own are

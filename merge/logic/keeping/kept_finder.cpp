@@ -19,25 +19,46 @@ bool isKeptName(const QByteArray &name)
     return digits < length - 1 && digits >= 3 && name.at(digits - 1) == '~' && name.at(digits - 2) == '.';
 }
 
-QByteArray KeptFinder::keptName(int parent, const QByteArray &path, quint64 identity, const QByteArray &reported,
-                                quint64 reportedIdentity)
+KeptFinder::Found KeptFinder::kept(int parent, const QByteArray &path, quint64 identity, const QByteArray &reported,
+                                   quint64 reportedIdentity)
 {
+    const auto identityOf = [parent](const QByteArray &name) {
+        struct stat status;
+        return ::fstatat(parent, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+                   ? fileIdentity(status.st_dev, status.st_ino)
+                   : 0;
+    };
+    if (reportedIdentity != 0 && !reported.isEmpty() && identityOf(reported) == reportedIdentity)
+        return {reported, reportedIdentity};
+    const QByteArray name = FolderWalk::nameOf(path);
+    if (identity == 0)
+        return {};
+    if (QByteArray found = probed(parent, name, identity); !found.isEmpty())
+        return {found, identity};
     const QByteArray folder = path.left(qMax<qsizetype>(0, path.lastIndexOf('/')));
-    auto found = m_folders.find(folder);
-    if (found == m_folders.end())
-        found = m_folders.insert(folder, keptIn(parent));
-    const QByteArray prefix = FolderWalk::nameOf(path) + ".~";
-    for (const quint64 wanted : {reportedIdentity, identity}) {
-        if (wanted == 0)
-            continue;
-        QList<QByteArray> &names = (*found)[wanted];
-        const auto name = std::find_if(names.begin(), names.end(), [&](const QByteArray &candidate) {
-            return wanted == reportedIdentity ? candidate == reported : candidate.startsWith(prefix);
-        });
-        if (name != names.end())
-            return names.takeAt(name - names.begin());
+    auto listed = m_folders.find(folder);
+    if (listed == m_folders.end())
+        listed = m_folders.insert(folder, keptIn(parent));
+    QList<QByteArray> &names = (*listed)[identity];
+    const QByteArray prefix = name + ".~";
+    const auto found = std::find_if(names.begin(), names.end(),
+                                    [&](const QByteArray &candidate) { return candidate.startsWith(prefix); });
+    if (found == names.end())
+        return {};
+    return {names.takeAt(found - names.begin()), identity};
+}
+
+// "name.~1~", "name.~2~", ... up to the first number missing.
+QByteArray KeptFinder::probed(int parent, const QByteArray &name, quint64 identity) const
+{
+    for (int number = 1;; ++number) {
+        const QByteArray candidate = name + ".~" + QByteArray::number(number) + '~';
+        struct stat status;
+        if (::fstatat(parent, candidate.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return {};
+        if (fileIdentity(status.st_dev, status.st_ino) == identity)
+            return candidate;
     }
-    return {};
 }
 
 QHash<quint64, QList<QByteArray>> KeptFinder::keptIn(int parent) const

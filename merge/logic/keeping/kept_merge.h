@@ -12,7 +12,11 @@ struct KeptMerge
 {
     QByteArray destination;
     FolderIdentity folder;
-    QByteArray entries; // KeptEntry lines
+    // The record's file, held open by its owner, which writes to its end. From entriesFrom on it holds KeptEntry
+    // lines: the scan's, then the copy's end's in the same order, then, past endedAt, Copy Again's.
+    int record = -1;
+    qint64 entriesFrom = 0;
+    qint64 endedAt = -1; // -1 until the copy's end is noted
     // When the copy ended; for a program that died during its copy, when the record was last renewed.
     timespec ended{};
     bool endedNormally = false;

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr char kHeader[] = "Varrel kept files 2\n";
+// 3: the copy's end writes its lines in the order of the scan's.
+constexpr char kHeader[] = "Varrel kept files 3\n";
 
 // A record left by a program that died during its merge carries only the time it was last renewed: whatever cp wrote
 // until the program's end counts as the merge's.
@@ -40,9 +41,22 @@ bool isAbsolute(const QByteArray &path)
     return path.startsWith('/') && !path.contains('\0');
 }
 
-// The header lines of a record, checked; the entries are checked by their own parser.
-bool readHeader(const QByteArray &line, QByteArray *source, KeptMerge *merge, bool *ended)
+bool writeAll(int fd, const QByteArray &text)
 {
+    LineWriter writer(fd);
+    writer.append(text);
+    return writer.flush();
+}
+
+bool isHeader(QByteArrayView line)
+{
+    return line.startsWith("source ") || line.startsWith("destination ") || line.startsWith("folder ");
+}
+
+// A header line, checked.
+bool readHeader(QByteArrayView view, QByteArray *source, KeptMerge *merge)
+{
+    const QByteArray line = view.toByteArray();
     if (line.startsWith("source ")) {
         *source = QByteArray::fromPercentEncoding(headerField(line, "source"));
         return isAbsolute(*source);
@@ -51,17 +65,18 @@ bool readHeader(const QByteArray &line, QByteArray *source, KeptMerge *merge, bo
         merge->destination = QByteArray::fromPercentEncoding(headerField(line, "destination"));
         return isAbsolute(merge->destination);
     }
-    if (line.startsWith("folder ")) {
-        const std::optional<FolderIdentity> folder = FolderIdentity::parsed(headerField(line, "folder"));
-        if (folder)
-            merge->folder = *folder;
-        return folder.has_value();
-    }
-    const QList<QByteArray> fields = line.split(' ');
+    const std::optional<FolderIdentity> folder = FolderIdentity::parsed(headerField(line, "folder"));
+    if (folder)
+        merge->folder = *folder;
+    return folder.has_value();
+}
+
+bool readEnded(QByteArrayView line, KeptMerge *merge)
+{
+    const QList<QByteArray> fields = line.toByteArray().split(' ');
     bool seconds = false;
     bool nanoseconds = false;
     merge->ended = {time_t(fields.value(1).toLongLong(&seconds)), fields.value(2).toLong(&nanoseconds)};
-    *ended = true;
     return fields.size() == 3 && seconds && nanoseconds;
 }
 
@@ -93,65 +108,75 @@ QStringList KeptRecord::abandoned()
     return found;
 }
 
-bool KeptRecord::create(const QByteArray &source, const QByteArray &destination, const QByteArray &entries)
+bool KeptRecord::create(const QByteArray &source, const QByteArray &destination, LineSpill &entries)
 {
     closeRecord();
     const std::optional<FolderIdentity> folder = folderIdentity(destination);
-    if (!folder || !QDir().mkpath(stateFolder()))
+    if (!folder || !entries.flush() || !QDir().mkpath(stateFolder()))
         return false;
     QByteArray path = QFile::encodeName(stateFolder() + QStringLiteral("/merge-XXXXXX.record"));
-    const int fd = ::mkostemps(path.data(), 7, O_CLOEXEC);
+    const int fd = ::mkostemps(path.data(), 7, O_CLOEXEC | O_APPEND);
     if (fd < 0)
         return false;
     m_fd = fd;
-    const QByteArray text = kHeader + ("source " + source.toPercentEncoding("/") + '\n') +
-                            ("destination " + destination.toPercentEncoding("/") + '\n') +
-                            ("folder " + folder->text() + '\n') + entries;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeLines(text)) {
+    const QByteArray header = kHeader + ("source " + source.toPercentEncoding("/") + '\n') +
+                              ("destination " + destination.toPercentEncoding("/") + '\n') +
+                              ("folder " + folder->text() + '\n');
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !writeAll(fd, header) || !appendFile(fd, entries.fd())) {
         ::unlink(path.constData());
         closeRecord();
         return false;
     }
     m_path = QFile::decodeName(path);
-    m_merge = KeptMerge{destination, *folder, entries, {}, false};
+    m_merge = KeptMerge{destination, *folder, fd, qint64(header.size()), -1, {}, false};
     return true;
 }
 
 bool KeptRecord::adopt(const QString &path)
 {
     closeRecord();
-    const int fd = openLocked(path, O_RDWR);
-    QFile file;
-    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly)) {
+    const int fd = openLocked(path, O_RDWR | O_APPEND);
+    struct stat renewed;
+    if (fd < 0 || ::fstat(fd, &renewed) != 0) {
         if (fd >= 0)
             ::close(fd);
         return false;
     }
-    const QByteArray text = file.readAll();
-    file.close();
-    struct stat renewed;
+    // Header lines, then entries, then at most one line of the copy's end, then Copy Again's entries; every line
+    // checked, a line at a time.
     KeptMerge merge;
+    merge.record = fd;
     QByteArray source;
-    bool ended = false;
-    bool valid = text.startsWith(kHeader) && ::fstat(fd, &renewed) == 0;
-    for (const QByteArray &line : text.mid(qsizetype(sizeof kHeader) - 1).split('\n')) {
-        if (!valid)
-            break;
-        if (line.startsWith("source ") || line.startsWith("destination ") || line.startsWith("folder ") ||
-            line.startsWith("ended "))
-            valid = readHeader(line, &source, &merge, &ended);
-        else if (!line.isEmpty())
-            merge.entries += line + '\n';
+    LineReader lines(fd, 0);
+    QByteArrayView line;
+    bool valid = lines.next(&line) && line == QByteArrayView(kHeader).chopped(1);
+    bool inEntries = false;
+    while (valid && lines.next(&line)) {
+        if (isHeader(line) && !inEntries) {
+            valid = readHeader(line, &source, &merge);
+            continue;
+        }
+        if (!inEntries) {
+            inEntries = true;
+            merge.entriesFrom = lines.offset();
+        }
+        if (line.startsWith("ended ")) {
+            valid = merge.endedAt < 0 && readEnded(line, &merge);
+            merge.endedAt = lines.offset();
+        } else {
+            valid = KeptEntries::parsedLine(line).has_value();
+        }
     }
-    valid = valid && !merge.destination.isEmpty() && merge.folder.identity != 0 &&
-            KeptEntries::parsed(merge.entries).has_value();
+    if (!inEntries)
+        merge.entriesFrom = renewed.st_size;
+    valid = valid && !merge.destination.isEmpty() && merge.folder.identity != 0;
     if (!valid) {
         ::close(fd);
         return false;
     }
-    if (!ended)
+    merge.endedNormally = merge.endedAt >= 0;
+    if (!merge.endedNormally)
         merge.ended = {renewed.st_mtim.tv_sec + kRenewSlackSeconds, renewed.st_mtim.tv_nsec};
-    merge.endedNormally = ended;
     m_fd = fd;
     m_path = path;
     m_merge = merge;
@@ -176,35 +201,18 @@ void KeptRecord::renew()
         ::futimens(m_fd, nullptr);
 }
 
-void KeptRecord::append(const QByteArray &lines)
-{
-    if (m_fd >= 0 && writeLines(lines))
-        m_merge.entries += lines;
-}
-
 void KeptRecord::markEnded()
 {
     // The fine clock: a file's times come from the coarse one, or from the fine one where the system gives a change
     // just after a look at the file a finer time. Either way, what the merge wrote is never later than this.
     ::clock_gettime(CLOCK_REALTIME, &m_merge.ended);
     m_merge.endedNormally = true;
-    if (m_fd >= 0)
-        writeLines("ended " + QByteArray::number(qint64(m_merge.ended.tv_sec)) + ' ' +
-                   QByteArray::number(qint64(m_merge.ended.tv_nsec)) + '\n');
-}
-
-bool KeptRecord::writeLines(const QByteArray &text)
-{
-    qsizetype done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(m_fd, text.constData() + done, std::size_t(text.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += wrote;
-    }
-    return true;
+    struct stat status;
+    if (m_fd < 0 || ::fstat(m_fd, &status) != 0)
+        return;
+    m_merge.endedAt = status.st_size;
+    writeAll(m_fd, "ended " + QByteArray::number(qint64(m_merge.ended.tv_sec)) + ' ' +
+                       QByteArray::number(qint64(m_merge.ended.tv_nsec)) + '\n');
 }
 
 void KeptRecord::closeRecord()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "merge/logic/keeping/kept_merge.h"
+#include "merge/logic/keeping/line_file.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,9 +9,9 @@
 
 // The record of a merge whose replaced files are kept, in the user's state folder ($XDG_STATE_HOME/varrel, by
 // default ~/.local/state/varrel): the folders, the destination's identity, what an undo needs (KeptEntry lines), and
-// when the copy ended. It exists only while kept files do. The program holds a lock on it while it owns it, so a
-// record nobody holds is one left by a program that ended abnormally; while the merge runs its time is renewed, which
-// then tells roughly when.
+// when the copy ended. Its lines are read from the file as they are needed, never all at once. It exists only while
+// kept files do. The program holds a lock on it while it owns it, so a record nobody holds is one left by a program
+// that ended abnormally; while the merge runs its time is renewed, which then tells roughly when.
 class KeptRecord
 {
 public:
@@ -23,8 +24,8 @@ public:
     // Records in the folder that no running program holds.
     static QStringList abandoned();
 
-    // Writes a new record and holds it; false when it could not be written, which leaves none.
-    bool create(const QByteArray &source, const QByteArray &destination, const QByteArray &entries);
+    // Writes a new record with the scan's lines and holds it; false when it could not be written, which leaves none.
+    bool create(const QByteArray &source, const QByteArray &destination, LineSpill &entries);
     // Takes over an abandoned record. A record that cannot be read, or that fails a check of any of its lines, is
     // refused as a whole and left where it is, unheld.
     bool adopt(const QString &path);
@@ -37,9 +38,8 @@ public:
 
     // During the merge, a few times a second.
     void renew();
-    // Lines that the copy's end adds: what the merge made and kept.
-    void append(const QByteArray &lines);
-    // Once, when the copy itself has ended; what follows (the check, Copy Again) never moves it.
+    // Once, when the copy itself has ended and its lines are written; what follows (the check, Copy Again) never moves
+    // it.
     void markEnded();
 
     QByteArray destination() const { return m_merge.destination; }
@@ -47,7 +47,6 @@ public:
 
 private:
     void closeRecord();
-    bool writeLines(const QByteArray &text);
 
     int m_fd = -1;
     QString m_path;

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -20,48 +21,54 @@ public:
 
     UndoReport run()
     {
-        // Folders changed after the copy keep the times they have now; the undo's own changes come later.
-        QList<const KeptEntry *> folders;
-        for (const KeptEntry &entry : m_work.entries()) {
-            if (entry.kind != Kind::Folder)
+        // Folders changed after the copy keep the times they have now; the undo's own changes come later. One bit
+        // for each Folder line, in the record's order.
+        std::vector<bool> unchanged;
+        KeptWalk::Step step;
+        for (KeptWalk walk = m_work.walk(); walk.next(&step);) {
+            if (step.entry.kind != Kind::Folder)
                 continue;
-            const KeptWork::Place at = m_work.place(entry.path);
-            if (at.exists && S_ISDIR(at.status.st_mode) && identityOf(at.status) == entry.identity &&
-                !isLater(at.status.st_ctim, m_work.merge().ended))
-                folders << &entry;
+            const KeptWork::Place at = m_work.place(step.entry.path);
+            unchanged.push_back(at.exists && S_ISDIR(at.status.st_mode) &&
+                                identityOf(at.status) == step.entry.identity &&
+                                !isLater(at.status.st_ctim, m_work.merge().ended));
         }
-        for (const KeptEntry &entry : m_work.entries()) {
-            if (entry.kind == Kind::Replaced)
-                putBack(entry);
+        for (KeptWalk walk = m_work.walk(); walk.next(&step);) {
+            if (step.entry.kind == Kind::Replaced)
+                putBack(step);
         }
         // Backwards: what a folder holds goes before the folder.
-        for (auto entry = m_work.entries().crbegin(); entry != m_work.entries().crend(); ++entry) {
-            if (entry->kind == Kind::New)
-                removeMade(*entry);
+        for (KeptWalk walk = m_work.walk(LineReader::Direction::Backward); walk.next(&step);) {
+            if (step.entry.kind == Kind::New)
+                removeMade(step);
         }
-        for (const KeptEntry *folder : std::as_const(folders))
-            putTimesBack(*folder);
+        std::size_t folder = 0;
+        for (KeptWalk walk = m_work.walk(); walk.next(&step) && folder < unchanged.size();) {
+            if (step.entry.kind == Kind::Folder && unchanged[folder++])
+                putTimesBack(step.entry);
+        }
         return m_report;
     }
 
 private:
-    void putBack(const KeptEntry &replaced)
+    void putBack(const KeptWalk::Step &step)
     {
+        const KeptEntry &replaced = step.entry;
         const KeptWork::Place at = m_work.place(replaced.path);
         if (at.parent < 0) {
             m_work.unreachable(m_report.problems, replaced.path, at.error);
             return;
         }
         // cp never came to it, or left it as the rule says.
-        if (at.exists && identityOf(at.status) == replaced.identity && !m_work.keptReported(replaced.path))
+        if (at.exists && identityOf(at.status) == replaced.identity && !step.kept)
             return;
-        const QByteArray kept = m_work.keptName(at, replaced);
+        const QByteArray kept = m_work.keptName(at, step);
         if (kept.isEmpty()) {
             m_report.problems
                 << KeptFiles::tr("The file it replaced was not found: %1").arg(m_work.shown(replaced.path));
             return;
         }
-        if (at.exists && (S_ISDIR(at.status.st_mode) || m_work.ownerOf(replaced.path, at.status) != Owner::Merge)) {
+        if (at.exists && (S_ISDIR(at.status.st_mode) || m_work.ownerOf(step.made, at.status) != Owner::Merge)) {
             m_report.problems << KeptFiles::tr("Changed after the merge, left as it is; the file it replaced is %2: %1")
                                      .arg(m_work.shown(replaced.path), m_work.shownKept(replaced.path, kept));
             return;
@@ -76,8 +83,9 @@ private:
                            m_work.shown(replaced.path));
     }
 
-    void removeMade(const KeptEntry &made)
+    void removeMade(const KeptWalk::Step &step)
     {
+        const KeptEntry &made = step.entry;
         const KeptWork::Place at = m_work.place(made.path);
         if (at.parent < 0) {
             m_work.unreachable(m_report.problems, made.path, at.error);
@@ -85,7 +93,7 @@ private:
         }
         if (!at.exists)
             return;
-        const Owner owner = m_work.ownerOf(made.path, at.status);
+        const Owner owner = m_work.ownerOf(step.made, at.status);
         if (owner == Owner::Changed)
             m_report.problems
                 << KeptFiles::tr("Changed after the merge, left as it is: %1").arg(m_work.shown(made.path));
@@ -135,7 +143,9 @@ UndoReport discardKept(const KeptMerge &merge)
     if (!work.isThere())
         return UndoReport{true, 0, 0, {refusal(merge)}};
     UndoReport report;
-    for (const KeptEntry &entry : work.entries()) {
+    KeptWalk::Step step;
+    for (KeptWalk walk = work.walk(); walk.next(&step);) {
+        const KeptEntry &entry = step.entry;
         if (entry.kind != Kind::Replaced)
             continue;
         const KeptWork::Place at = work.place(entry.path);
@@ -143,7 +153,7 @@ UndoReport discardKept(const KeptMerge &merge)
             work.unreachable(report.problems, entry.path, at.error);
             continue;
         }
-        const QByteArray kept = work.keptName(at, entry);
+        const QByteArray kept = work.keptName(at, step);
         if (kept.isEmpty())
             continue;
         if (::unlinkat(at.parent, kept.constData(), 0) == 0)

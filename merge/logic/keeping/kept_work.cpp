@@ -15,16 +15,6 @@ quint64 identityOf(const struct stat &status)
     return fileIdentity(status.st_dev, status.st_ino);
 }
 
-Lines::Lines(const KeptMerge &merge) : entries(KeptEntries::parsed(merge.entries).value_or(QList<KeptEntry>()))
-{
-    for (const KeptEntry &entry : std::as_const(entries)) {
-        if (entry.kind == KeptEntry::Kind::Made)
-            made.insert(entry.path, &entry);
-        else if (entry.kind == KeptEntry::Kind::Kept)
-            kept.insert(entry.path, &entry);
-    }
-}
-
 QString refusal(const KeptMerge &merge)
 {
     return KeptFiles::tr("The folder merged into is no longer at %1; nothing was changed.")
@@ -40,7 +30,8 @@ QByteArray relativeTo(const QByteArray &destination, const QByteArray &path)
 }
 
 KeptWork::KeptWork(const KeptMerge &merge)
-    : m_merge(merge), m_root(openSameFolder(merge.destination, merge.folder)), m_walk(m_root), m_lines(merge)
+    : m_merge(merge), m_root(openSameFolder(merge.destination, merge.folder)), m_walk(m_root),
+      m_again(copiedAgainLines(merge))
 {}
 
 KeptWork::~KeptWork()
@@ -62,9 +53,9 @@ KeptWork::Place KeptWork::place(const QByteArray &path)
     return found;
 }
 
-KeptWork::Owner KeptWork::ownerOf(const QByteArray &path, const struct stat &now) const
+KeptWork::Owner KeptWork::ownerOf(const KeptEntry *made, const struct stat &now) const
 {
-    if (const KeptEntry *made = m_lines.made.value(path)) {
+    if (made) {
         // A folder the merge made changes as anything goes in or out; rmdir keeps what is in it.
         const bool same =
             made->identity == identityOf(now) &&
@@ -78,11 +69,13 @@ KeptWork::Owner KeptWork::ownerOf(const QByteArray &path, const struct stat &now
     return Owner::Other;
 }
 
-QByteArray KeptWork::keptName(const Place &at, const KeptEntry &replaced)
+QByteArray KeptWork::keptName(const Place &at, const KeptWalk::Step &replaced)
 {
-    const KeptEntry *reported = m_lines.kept.value(replaced.path);
-    return m_finder.keptName(at.parent, replaced.path, replaced.identity, reported ? reported->kept : QByteArray(),
-                             reported ? reported->identity : 0);
+    const KeptEntry *reported = replaced.kept;
+    return m_finder
+        .kept(at.parent, replaced.entry.path, replaced.entry.identity, reported ? reported->kept : QByteArray(),
+              reported ? reported->identity : 0)
+        .name;
 }
 
 QString KeptWork::shown(const QByteArray &path) const

@@ -3,6 +3,7 @@
 #include "merge/logic/keeping/kept_entries.h"
 #include "merge/logic/keeping/kept_finder.h"
 #include "merge/logic/keeping/kept_merge.h"
+#include "merge/logic/keeping/kept_walk.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -10,8 +11,8 @@
 
 #include <sys/stat.h>
 
-// What the copy's end, the undo and the discard share: the record's lines by path, and the folder merged into, found
-// again by its identity and walked without following a link.
+// What the copy's end, the undo and the discard share: the record's lines, and the folder merged into, found again by
+// its identity and walked without following a link.
 class KeptFiles
 {
     Q_DECLARE_TR_FUNCTIONS(KeptFiles)
@@ -21,16 +22,6 @@ quint64 identityOf(const struct stat &status);
 // The part of a path as cp named it below the destination; empty when it is not below it.
 QByteArray relativeTo(const QByteArray &destination, const QByteArray &path);
 QString refusal(const KeptMerge &merge);
-
-// The record's lines, with what the copy's end found by path: the latest Made line and the Kept line of each.
-struct Lines
-{
-    QList<KeptEntry> entries;
-    QHash<QByteArray, const KeptEntry *> made;
-    QHash<QByteArray, const KeptEntry *> kept;
-
-    explicit Lines(const KeptMerge &merge);
-};
 
 // Acts on the entries of one merge, inside the folder merged into and never through a link.
 class KeptWork
@@ -45,7 +36,11 @@ public:
     bool isThere() const { return m_root >= 0; }
     int root() const { return m_root; }
     const KeptMerge &merge() const { return m_merge; }
-    const QList<KeptEntry> &entries() const { return m_lines.entries; }
+    // The record's entries, each with what the copy's end and Copy Again noted for it.
+    KeptWalk walk(LineReader::Direction direction = LineReader::Direction::Forward) const
+    {
+        return KeptWalk(m_merge, direction, m_again);
+    }
 
     // The entry at path: its folder, its name there, and its status if it exists.
     struct Place
@@ -64,11 +59,10 @@ public:
         Changed, // something else now stands where the merge made an entry
         Other,   // the merge made nothing here
     };
-    Owner ownerOf(const QByteArray &path, const struct stat &now) const;
-    // Whether cp reported keeping a file for path.
-    bool keptReported(const QByteArray &path) const { return m_lines.kept.contains(path); }
+    // made: the latest Made line for the entry's path.
+    Owner ownerOf(const KeptEntry *made, const struct stat &now) const;
     // The name of the file cp kept for the replaced entry, beside it; empty when there is none.
-    QByteArray keptName(const Place &at, const KeptEntry &replaced);
+    QByteArray keptName(const Place &at, const KeptWalk::Step &replaced);
 
     QString shown(const QByteArray &path) const;
     QString shownKept(const QByteArray &path, const QByteArray &kept) const;
@@ -81,6 +75,6 @@ private:
     const KeptMerge &m_merge;
     int m_root;
     FolderWalk m_walk;
-    Lines m_lines;
+    QHash<QByteArray, KeptEntry> m_again;
     KeptFinder m_finder;
 };

@@ -3,7 +3,10 @@
 #include "merge/logic/files/file_time.h"
 #include "merge/logic/files/paired_walk.h"
 #include "merge/logic/keeping/kept_entries.h"
+#include "merge/logic/keeping/kept_record.h"
 #include "merge/logic/scan/scan_walk.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,8 +57,13 @@ MergeScan ScanWalk::run(const QByteArray &source, const QByteArray &destination)
         m_resolution.emplace(destination.constData());
     PairedWalk walk(source, destination, pathLength(source));
     m_walk = &walk;
+    // A spill that could not be made fails its writes, and the merge then does not start.
+    if (m_keepReplaced) {
+        QDir().mkpath(KeptRecord::stateFolder());
+        m_scan.keptEntries = std::make_shared<LineSpill>(KeptRecord::stateFolder());
+    }
     if (struct stat top; m_keepReplaced && ::stat(destination.constData(), &top) == 0)
-        KeptEntries::addFolder(m_scan.keptEntries, top, QByteArray());
+        KeptEntries::addFolder(m_scan.keptEntries->writer(), top, QByteArray());
     if (!walk.started())
         m_scan.unreadableFolders = 1;
     int sincePartial = 0;
@@ -69,6 +77,8 @@ MergeScan ScanWalk::run(const QByteArray &source, const QByteArray &destination)
     }
     m_scan.unreadableFolders += walk.lostFolders();
     m_scan.complete = !m_stop.load();
+    if (m_scan.keptEntries)
+        m_scan.keptEntries->flush();
     m_scan.spaceNeeded = qMax<qint64>(0, m_scan.spaceNeeded);
     if (m_scan.complete) {
         m_scan.topEntries = m_entries.finish(m_scan.items(), m_scan.bytes);
@@ -142,9 +152,9 @@ void ScanWalk::countFolder(const char *name, const struct stat &here, bool exist
     }
     if (m_keepReplaced) {
         if (exists)
-            KeptEntries::addFolder(m_scan.keptEntries, there, m_walk->relativePath(name));
+            KeptEntries::addFolder(m_scan.keptEntries->writer(), there, m_walk->relativePath(name));
         else
-            KeptEntries::addNew(m_scan.keptEntries, m_walk->relativePath(name));
+            KeptEntries::addNew(m_scan.keptEntries->writer(), m_walk->relativePath(name));
     }
     // A folder that can be listed but not entered shows cp its names, yet nothing behind them.
     if (!isReadable(name, R_OK | X_OK) || !m_walk->descend(name, exists, pathLength))
@@ -164,7 +174,7 @@ void ScanWalk::countFile(const char *name, const struct stat &here, bool exists,
     if (exists)
         countReplaced(name, here, there);
     else if (m_keepReplaced)
-        KeptEntries::addNew(m_scan.keptEntries, m_walk->relativePath(name));
+        KeptEntries::addNew(m_scan.keptEntries->writer(), m_walk->relativePath(name));
     if (S_ISLNK(here.st_mode)) {
         ++m_scan.links;
         return;

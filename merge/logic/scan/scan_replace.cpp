@@ -67,7 +67,7 @@ void ScanWalk::countReplaced(const char *name, const struct stat &here, const st
         m_scan.newerInDestination += isLater(there.st_mtim, here.st_mtim);
         const quint64 identity = fileIdentity(there.st_dev, there.st_ino);
         m_scan.replacedFiles.append(identity);
-        KeptEntries::addReplaced(m_scan.keptEntries, identity, m_walk->relativePath(name));
+        KeptEntries::addReplaced(m_scan.keptEntries->writer(), identity, m_walk->relativePath(name));
         return;
     }
     if (S_ISLNK(there.st_mode)) {

@@ -3,11 +3,14 @@
 #include "merge/logic/files/existing_files.h"
 #include "merge/logic/files/file_identity.h"
 #include "merge/logic/files/special_files.h"
+#include "merge/logic/keeping/line_file.h"
 #include "merge/logic/scan/machine_load.h"
 #include "merge/logic/scan/top_entries.h"
 
 #include <QByteArray>
 #include <QList>
+
+#include <memory>
 #include <sys/types.h>
 
 // What a merge will do, in counts: what the summary and the progress read.
@@ -67,8 +70,9 @@ struct CopyNeeds
     // of each entry it will rename away, so that a file cp was writing when stopped can be told from one that was
     // there before. Sorted once the scan is complete.
     QList<quint64> replacedFiles;
-    // With replaced files kept: what an undo needs to know, as KeptEntries writes it. Empty otherwise.
-    QByteArray keptEntries;
+    // With replaced files kept: what an undo needs to know, as KeptEntries writes it, in a file, as a merge may have
+    // millions of entries. None otherwise.
+    std::shared_ptr<LineSpill> keptEntries;
     // The source's top-level entries that cp gets, in the order they were read, however many; empty until the scan is
     // complete.
     QList<ScannedEntry> topEntries;

@@ -7,15 +7,6 @@
 #include <QLocale>
 #include <QStringList>
 
-namespace {
-
-class CopyCheck
-{
-    Q_DECLARE_TR_FUNCTIONS(CopyCheck)
-};
-
-} // namespace
-
 QString checkText(const CopyCheckResult &result)
 {
     QStringList sentences;
