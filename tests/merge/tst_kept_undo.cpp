@@ -327,10 +327,11 @@ void TestKeptUndo::keptFileIsFoundAsCpKeptIt()
         ::rename((dst + '/' + name).constData(), (dst + '/' + name + ".~1~").constData());
         writeFile(dst + '/' + name, "merged");
     }
-    // Only cp's word names the editor's file.
+    // Only cp's word names the editor's file; the reports are many, and read in two halves.
     LineSpill reports(KeptRecord::stateFolder());
-    for (const QByteArray name : {"a", "b"})
-        reports.writer().append(backupLine(dst + '/' + name, dst + '/' + name + ".~1~"));
+    for (int line = 0; line < 5000; ++line)
+        reports.writer().append(backupLine(dst + "/b", dst + "/b.~1~"));
+    reports.writer().append(backupLine(dst + "/a", dst + "/a.~1~"));
     QVERIFY(reports.flush());
     const QList<std::pair<QByteArray, QByteArray>> unforeseen = unforeseenBackups(reports.fd(), replaced);
     QCOMPARE(unforeseen, (QList<std::pair<QByteArray, QByteArray>>{{dst + "/a", dst + "/a.~1~"}}));

@@ -151,10 +151,13 @@ QByteArray backupLine(const QByteArray &path, const QByteArray &backup)
     return path.toPercentEncoding("/") + ' ' + backup.toPercentEncoding("/") + '\n';
 }
 
-QList<std::pair<QByteArray, QByteArray>> unforeseenBackups(int reports, const QList<quint64> &replacedFiles)
+namespace {
+
+QList<std::pair<QByteArray, QByteArray>> unforeseenIn(int reports, qint64 from, qint64 until,
+                                                      const QList<quint64> &replacedFiles)
 {
     QList<std::pair<QByteArray, QByteArray>> unforeseen;
-    LineReader lines(reports, 0);
+    LineReader lines(reports, from, until);
     QByteArrayView line;
     while (lines.next(&line)) {
         const qsizetype space = line.indexOf(' ');
@@ -166,6 +169,18 @@ QList<std::pair<QByteArray, QByteArray>> unforeseenBackups(int reports, const QL
         unforeseen.append({QByteArray::fromPercentEncoding(line.first(space).toByteArray()), backup});
     }
     return unforeseen;
+}
+
+} // namespace
+
+QList<std::pair<QByteArray, QByteArray>> unforeseenBackups(int reports, const QList<quint64> &replacedFiles)
+{
+    // Two halves at once, as the copy's end waits for them.
+    struct stat file;
+    const qint64 size = ::fstat(reports, &file) == 0 ? qint64(file.st_size) : 0;
+    const qint64 middle = size < kSharedFrom ? size : lineEndFrom(reports, size / 2, size);
+    auto second = std::async(std::launch::async, [&] { return unforeseenIn(reports, middle, size, replacedFiles); });
+    return unforeseenIn(reports, 0, middle, replacedFiles) + second.get();
 }
 
 void recordCopiedAgain(const KeptMerge &merge, const QList<QByteArray> &copied)
