@@ -2,8 +2,10 @@
 
 #include "merge/logic/copy/copy_list.h"
 #include "merge/logic/copy/copy_plan.h"
+#include "merge/logic/copy/copy_split.h"
 #include "merge/logic/copy/folder_check.h"
 #include "merge/logic/copy/unfinished_files.h"
+#include "merge/logic/files/folder_walk.h"
 #include "merge/logic/files/special_files.h"
 #include "merge/logic/keeping/kept_record.h"
 #include "merge/logic/outcome/device_writes.h"
@@ -93,6 +95,25 @@ void MergeRun::start()
     // cp waits for the count: it names the links cp would write through and the files that were there before.
     if (mayLaunch())
         launchCopy();
+    else if (mayLaunchEarly())
+        launchEarly();
+}
+
+// An empty destination has nothing to write through, replace or be in cp's way, and where one cp copies whatever the
+// count finds, the count only gives the progress its totals: cp need not wait for it. Kept files need the count's
+// record first.
+bool MergeRun::mayLaunchEarly() const
+{
+    return !m_options.keepReplaced && !m_keeping.isWorking() && isEmptyFolder(m_destination) &&
+           hasVisibleEntries(m_source) && copiesWithOneProcess(m_source, m_destination);
+}
+
+void MergeRun::launchEarly()
+{
+    recordCopies(m_checkCopies);
+    m_shell->start(m_source, m_destination, m_options, [](dev_t, ino_t) { return false; });
+    // The totals come with the count.
+    followCopy(-1, -1);
 }
 
 bool MergeRun::mayLaunch() const
@@ -103,6 +124,11 @@ bool MergeRun::mayLaunch() const
 void MergeRun::launchCopy()
 {
     const MergeScan counted = *m_preview.counts();
+    // A count that took the destination as empty has not seen what came there since.
+    if (counted.destinationWasEmpty && !isEmptyFolder(m_destination)) {
+        m_preview.count(m_source, m_destination, m_options);
+        return;
+    }
     // A count still under way when Start was answered is as fresh a look as cp's own walk would be: where it found
     // nothing to do, cp would change nothing either and is not started. A count that ended while the question was
     // open may be stale: it is taken again, which costs less than cp's walk, and that one decides.
@@ -249,8 +275,18 @@ void MergeRun::settle(const MergeOutcome &outcome)
 void MergeRun::takeScan()
 {
     emit scanFinished();
-    if (m_state == State::Starting && mayLaunch())
+    if (m_state == State::Starting && mayLaunch()) {
         launchCopy();
+        return;
+    }
+    // A copy started before the count ended gets its totals now, from a count that saw none of what it wrote.
+    const std::optional<MergeScan> counted = m_preview.counts();
+    const bool copying = m_state == State::Copying || m_state == State::Paused || m_state == State::Stopping ||
+                         m_state == State::WritingOut;
+    if (counted && counted->destinationWasEmpty && m_launched && copying) {
+        m_estimate.setTotals(counted->items(), counted->bytes);
+        emit progressChanged();
+    }
 }
 
 void MergeRun::pollProgress()

@@ -161,6 +161,8 @@ signals:
 private:
     void advance(Step step);
     void launchCopy();
+    bool mayLaunchEarly() const;
+    void launchEarly();
     void recordCopies(bool check);
     void followCopy(qint64 items, qint64 bytes);
     void copyEnded(const MergeOutcome &outcome);

@@ -47,6 +47,7 @@ private slots:
     void answersOtherThanStartStopTheScan_data();
     void answersOtherThanStartStopTheScan();
     void startWaitsForTheCount();
+    void emptyDestinationDoesNotWaitForTheCount();
     void stopWhileWaitingForTheCount();
     void pauseWhileWaitingForTheCountHoldsBackTheCopy();
     void progressMovesInsideOneLargeFile();
@@ -57,13 +58,15 @@ private:
     QProgressBar *progressBar() const { return m_window->findChild<QProgressBar *>(QStringLiteral("MergeProgress")); }
     QByteArray path(const char *name) const { return m_fx->path(name); }
     void chooseFolders();
-    // A merge of one file started while its count is held; the count ends complete once released.
-    std::shared_ptr<HeldScan> startWhileCounting();
+    // A merge of one file into the empty destination, started while its count is held; the count ends complete once
+    // released. Shared copies wait for the count that plans them; where one cp copies all, it starts at once.
+    std::shared_ptr<HeldScan> startWhileCounting(const QByteArray &processes = "2");
     // Presses Merge and runs step on the confirmation once it is up; step must answer it.
     void mergeAnswering(const std::function<void(QWidget *dialog)> &step);
 
     std::optional<MergeFixture> m_fx;
     Window1 *m_window = nullptr;
+    std::optional<ScopedEnvironment> m_processes;
 };
 
 void TestMergeProgress::init()
@@ -76,6 +79,7 @@ void TestMergeProgress::init()
 void TestMergeProgress::cleanup()
 {
     m_fx.reset();
+    m_processes.reset();
     QVERIFY(GuiFixture::noWindowLeft());
 }
 
@@ -166,14 +170,16 @@ void TestMergeProgress::answersOtherThanStartStopTheScan()
     QCOMPARE(entryCount(path("destination")), 0);
 }
 
-std::shared_ptr<HeldScan> TestMergeProgress::startWhileCounting()
+std::shared_ptr<HeldScan> TestMergeProgress::startWhileCounting(const QByteArray &processes)
 {
+    m_processes.emplace("VARREL_COPY_PROCESSES", processes);
     writeFile(path("source/a.txt"), "a");
     chooseFolders();
     auto held = std::make_shared<HeldScan>();
     held->counted.files = 1;
     held->counted.bytes = 1;
     held->counted.complete = true;
+    held->counted.destinationWasEmpty = true;
     m_window->run()->setScan(holdingScan(held));
     mergeAnswering([held](QWidget *dialog) {
         QTRY_VERIFY(held->started);
@@ -200,6 +206,24 @@ void TestMergeProgress::startWaitsForTheCount()
     QVERIFY(m_fx->succeeded());
     QCOMPARE(readFile(path("destination/a.txt")), QByteArray("a"));
     QVERIFY(!held->stopped);
+}
+
+void TestMergeProgress::emptyDestinationDoesNotWaitForTheCount()
+{
+    // An empty destination holds nothing cp must not write through or replace: one cp starts on Start, and the
+    // progress gets its totals when the count ends.
+    m_fx->useGatedCp();
+    const std::shared_ptr<HeldScan> held = startWhileCounting("1");
+    QTRY_VERIFY(m_window->run()->processGroup() > 0);
+    QCOMPARE(m_window->run()->state(), MergeRun::State::Copying);
+    QCOMPARE(m_window->run()->figures().itemsTotal, -1);
+    QCOMPARE(label3()->text(), QStringLiteral("Merge started ..."));
+    held->released = true;
+    QTRY_COMPARE(m_window->run()->figures().itemsTotal, 1);
+    m_fx->openGate();
+    QVERIFY(m_fx->waitForEnd());
+    QVERIFY(m_fx->succeeded());
+    QCOMPARE(readFile(path("destination/a.txt")), QByteArray("a"));
 }
 
 void TestMergeProgress::stopWhileWaitingForTheCount()

@@ -7,6 +7,7 @@
 #include "support/scoped_environment.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -71,6 +72,7 @@ private slots:
     void linksInTheDestinationAreReplacedNotWrittenThrough();
     void specialFilesInTheDestinationNeitherHangNorTakeTheData();
     void pipePutThereSinceTheCountStopsTheMerge();
+    void linkPutInAnEmptyDestinationSinceTheCountIsNotWrittenThrough();
     void failureCleansUpTheFileItWasWriting_data();
     void failureCleansUpTheFileItWasWriting();
     void stopWithoutBirthTimesRemovesTheNewFile();
@@ -200,6 +202,29 @@ void TestMergeRun::pipePutThereSinceTheCountStopsTheMerge()
                  .arg(QFile::decodeName(destination)));
     QCOMPARE(typeOf(destination + "/notes"), mode_t(S_IFIFO));
     QVERIFY(!pathExists(destination + "/other"));
+}
+
+void TestMergeRun::linkPutInAnEmptyDestinationSinceTheCountIsNotWrittenThrough()
+{
+    // A count that began on an empty destination takes it as empty throughout; a link put there before Start would
+    // go unseen, and cp would write through it.
+    const QByteArray outside = folder("outside");
+    QVERIFY(writeFile(outside + "/precious.txt", "precious"));
+    const QByteArray source = folder("source");
+    QVERIFY(writeFile(source + "/notes.txt", "from the source"));
+    const QByteArray destination = folder("destination");
+    MergeRun run;
+    QSignalSpy counted(&run, &MergeRun::scanFinished);
+    QVERIFY(run.prepare(source, destination, ExistingFiles::Replace));
+    QVERIFY(counted.wait(30000));
+    QVERIFY(run.counts()->destinationWasEmpty);
+    QVERIFY(::symlink("../outside/precious.txt", (destination + "/notes.txt").constData()) == 0);
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.state() == MergeRun::State::Ended, 30000);
+    QVERIFY2(run.outcome().succeeded(), qPrintable(run.outcome().failure));
+    QCOMPARE(readFile(outside + "/precious.txt"), QByteArray("precious"));
+    QVERIFY(!isLink(destination + "/notes.txt"));
+    QCOMPARE(readFile(destination + "/notes.txt"), QByteArray("from the source"));
 }
 
 void TestMergeRun::failureCleansUpTheFileItWasWriting_data()

@@ -113,6 +113,12 @@ CopySplit planCopySplit(const QList<ScannedEntry> &top, const SplitSettings &set
     return split;
 }
 
+bool copiesWithOneProcess(const QByteArray &source, const QByteArray &destination)
+{
+    // Without a look at the load, every core counts as free.
+    return copySplitSettings(source, destination, CpuSample(), CpuSample()).processes < 2;
+}
+
 SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &destination, const CpuSample &countStart,
                                 const CpuSample &now)
 {

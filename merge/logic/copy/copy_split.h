@@ -40,3 +40,6 @@ CopySplit planCopySplit(const QList<ScannedEntry> &top, const SplitSettings &set
 // above 1 shares wherever two entries can be shared.
 SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &destination, const CpuSample &countStart,
                                 const CpuSample &now);
+// Whether one cp copies the source whatever the count finds and whatever the machine does: set so, a spinning disk, or
+// one core.
+bool copiesWithOneProcess(const QByteArray &source, const QByteArray &destination);

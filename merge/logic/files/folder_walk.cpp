@@ -3,6 +3,7 @@
 #include "merge/logic/files/file_identity.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -40,6 +41,41 @@ std::optional<FolderIdentity> folderIdentity(int folder)
         identity.bornNanoseconds = status.stx_btime.tv_nsec;
     }
     return identity;
+}
+
+namespace {
+
+// Whether the folder at path holds an entry that counts; false also where it cannot be read.
+template <typename Counts> bool holdsAny(const QByteArray &path, Counts counts)
+{
+    DIR *folder = ::opendir(path.constData());
+    if (!folder)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(folder)) {
+        const char *name = entry->d_name;
+        const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+        if (!dots && counts(name)) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
+} // namespace
+
+bool isEmptyFolder(const QByteArray &path)
+{
+    struct stat status;
+    return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           ::access(path.constData(), R_OK | X_OK) == 0 && !holdsAny(path, [](const char *) { return true; });
+}
+
+bool hasVisibleEntries(const QByteArray &path)
+{
+    return holdsAny(path, [](const char *name) { return name[0] != '.'; });
 }
 
 std::optional<FolderIdentity> folderIdentity(const QByteArray &path)

@@ -25,6 +25,10 @@ struct FolderIdentity
 
 std::optional<FolderIdentity> folderIdentity(int folder);
 std::optional<FolderIdentity> folderIdentity(const QByteArray &path);
+// Whether path is a folder with nothing in it.
+bool isEmptyFolder(const QByteArray &path);
+// Whether path is a folder holding something that the shell's "*" names: an entry not starting with a dot.
+bool hasVisibleEntries(const QByteArray &path);
 
 // The folder at path, opened as a descriptor, if it is the folder with this identity; -1 otherwise. A link given as
 // the path is followed: the user may have chosen one.

@@ -55,7 +55,8 @@ MergeScan ScanWalk::run(const QByteArray &source, const QByteArray &destination)
     }
     if (m_keepTimes && m_rule == ExistingFiles::ReplaceOlder)
         m_resolution.emplace(destination.constData());
-    PairedWalk walk(source, destination, pathLength(source));
+    m_scan.destinationWasEmpty = isEmptyFolder(destination);
+    PairedWalk walk(source, m_scan.destinationWasEmpty ? QByteArray() : destination, pathLength(source));
     m_walk = &walk;
     // A spill that could not be made fails its writes, and the merge then does not start.
     if (m_keepReplaced) {

@@ -79,6 +79,10 @@ struct CopyNeeds
     // The machine's cores as the scan started: what they did since tells whether a second cp would find one free.
     CpuSample cpuAtStart;
 
+    // The destination held nothing when the count began: the count takes it as empty throughout, so that what a copy
+    // started meanwhile writes there is not counted as there before.
+    bool destinationWasEmpty = false;
+
     // Only once the scan is complete.
     bool replacesFile(dev_t device, ino_t inode) const;
 };
