@@ -22,13 +22,13 @@ bool isKeptName(const QByteArray &name)
 KeptFinder::Found KeptFinder::kept(int parent, const QByteArray &path, quint64 identity, const QByteArray &reported,
                                    quint64 reportedIdentity)
 {
-    const auto identityOf = [parent](const QByteArray &name) {
+    const auto identityAt = [parent](const QByteArray &name) {
         struct stat status;
         return ::fstatat(parent, name.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
                    ? fileIdentity(status.st_dev, status.st_ino)
                    : 0;
     };
-    if (reportedIdentity != 0 && !reported.isEmpty() && identityOf(reported) == reportedIdentity)
+    if (reportedIdentity != 0 && !reported.isEmpty() && identityAt(reported) == reportedIdentity)
         return {reported, reportedIdentity};
     const QByteArray name = FolderWalk::nameOf(path);
     if (identity == 0)
