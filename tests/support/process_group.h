@@ -3,18 +3,25 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QList>
 
 #include <algorithm>
 
 #include <sys/types.h>
 
-// The states of the processes of a group ("S", "T", "Z", ...), read apart from the program's own reader. Ended
-// processes stay as "Z" until their new parent collects them, which in some containers never happens.
-inline QList<QByteArray> processGroupStates(pid_t group)
+// A process of a group, as /proc says: its id, its state ("S", "T", "Z", ...) and its parent's id.
+struct GroupProcess
 {
-    QList<QByteArray> states;
+    QByteArray pid;
+    QByteArray state;
+    QByteArray parent;
+};
+
+// The processes of a group, read apart from the program's own reader. Ended processes stay as "Z" until their new
+// parent collects them, which in some containers never happens.
+inline QList<GroupProcess> processGroup(pid_t group)
+{
+    QList<GroupProcess> processes;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
         if (!stat.open(QIODevice::ReadOnly))
@@ -22,8 +29,16 @@ inline QList<QByteArray> processGroupStates(pid_t group)
         const QByteArray line = stat.readAll();
         const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 2 && fields.at(2).toInt() == group)
-            states << fields.at(0);
+            processes.append({entry.toLatin1(), fields.at(0), fields.at(1)});
     }
+    return processes;
+}
+
+inline QList<QByteArray> processGroupStates(pid_t group)
+{
+    QList<QByteArray> states;
+    for (const GroupProcess &process : processGroup(group))
+        states << process.state;
     return states;
 }
 
@@ -38,25 +53,13 @@ inline bool processGroupRuns(pid_t group)
 // the child has run exec; a child stopped before that holds its shell there, and the pair is as frozen as can be.
 inline bool processGroupFrozen(pid_t group)
 {
-    QHash<QByteArray, QByteArray> stateOf;
-    QList<std::pair<QByteArray, QByteArray>> parentOf;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields.at(2).toInt() == group) {
-            stateOf.insert(entry.toLatin1(), fields.at(0));
-            parentOf.append({entry.toLatin1(), fields.at(1)});
-        }
-    }
-    const auto heldByStoppedChild = [&](const QByteArray &pid) {
-        return std::any_of(parentOf.cbegin(), parentOf.cend(),
-                           [&](const auto &child) { return child.second == pid && stateOf.value(child.first) == "T"; });
+    const QList<GroupProcess> processes = processGroup(group);
+    const auto heldByStoppedChild = [&processes](const QByteArray &pid) {
+        return std::any_of(processes.cbegin(), processes.cend(),
+                           [&pid](const GroupProcess &child) { return child.parent == pid && child.state == "T"; });
     };
-    return !stateOf.isEmpty() && std::all_of(stateOf.keyBegin(), stateOf.keyEnd(), [&](const QByteArray &pid) {
-        const QByteArray state = stateOf.value(pid);
-        return state == "T" || state == "Z" || (state == "D" && heldByStoppedChild(pid));
+    return !processes.isEmpty() && std::all_of(processes.cbegin(), processes.cend(), [&](const GroupProcess &process) {
+        return process.state == "T" || process.state == "Z" ||
+               (process.state == "D" && heldByStoppedChild(process.pid));
     });
 }

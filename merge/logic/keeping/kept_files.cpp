@@ -15,8 +15,14 @@ namespace {
 
 using Kind = KeptEntry::Kind;
 
-// Below this many bytes of the scan's lines (some 4,000 entries), one thread is quicker than two.
+// Below this many bytes of lines (some 4,000 entries), one thread is quicker than two.
 constexpr qint64 kSharedFrom = 128 * 1024;
+
+// Where the second of two halves of the lines between from and until starts: until when one thread does them all.
+qint64 secondHalf(int fd, qint64 from, qint64 until)
+{
+    return until - from < kSharedFrom ? until : lineEndFrom(fd, from + (until - from) / 2, until);
+}
 
 // What the copy's end notes, for a run of the scan's lines, with a walk of its own so that two runs can go at once.
 class CopyEnd
@@ -128,9 +134,7 @@ KeptCounts recordCopyEnd(const KeptMerge &merge, const QList<QByteArray> &unfini
     // A look at every entry the merge may have made, while the copy waits for it: two halves at once, as both cores
     // are free now. The second half's lines wait in a file of their own, to follow the first's.
     const qint64 until = copyEndUntil(merge);
-    const qint64 middle = until - merge.entriesFrom < kSharedFrom
-                              ? until
-                              : lineEndFrom(merge.record, merge.entriesFrom + (until - merge.entriesFrom) / 2, until);
+    const qint64 middle = secondHalf(merge.record, merge.entriesFrom, until);
     LineSpill secondLines(KeptRecord::stateFolder());
     auto second = std::async(std::launch::async, [&] {
         return CopyEnd(work.root(), reported, unfinished).note(merge.record, middle, until, secondLines.writer());
@@ -176,9 +180,8 @@ QList<std::pair<QByteArray, QByteArray>> unforeseenIn(int reports, qint64 from, 
 QList<std::pair<QByteArray, QByteArray>> unforeseenBackups(int reports, const QList<quint64> &replacedFiles)
 {
     // Two halves at once, as the copy's end waits for them.
-    struct stat file;
-    const qint64 size = ::fstat(reports, &file) == 0 ? qint64(file.st_size) : 0;
-    const qint64 middle = size < kSharedFrom ? size : lineEndFrom(reports, size / 2, size);
+    const qint64 size = fileSize(reports);
+    const qint64 middle = secondHalf(reports, 0, size);
     auto second = std::async(std::launch::async, [&] { return unforeseenIn(reports, middle, size, replacedFiles); });
     return unforeseenIn(reports, 0, middle, replacedFiles) + second.get();
 }

@@ -1,15 +1,10 @@
 #include "merge/logic/keeping/kept_walk.h"
 
-#include <sys/stat.h>
-
 using Kind = KeptEntry::Kind;
 
 qint64 copyEndUntil(const KeptMerge &merge)
 {
-    struct stat status;
-    if (merge.endedAt >= 0)
-        return merge.endedAt;
-    return ::fstat(merge.record, &status) == 0 ? qint64(status.st_size) : merge.entriesFrom;
+    return merge.endedAt >= 0 ? merge.endedAt : qMax(merge.entriesFrom, fileSize(merge.record));
 }
 
 QHash<QByteArray, KeptEntry> copiedAgainLines(const KeptMerge &merge)

@@ -26,12 +26,6 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-qint64 fileSize(int fd)
-{
-    struct stat status;
-    return ::fstat(fd, &status) == 0 ? qint64(status.st_size) : 0;
-}
-
 int unnamedFile(const QString &folder)
 {
     const QByteArray path = QFile::encodeName(folder);
@@ -61,6 +55,12 @@ bool LineWriter::flush()
         m_failed = !writeAll(m_fd, m_buffer.constData(), m_buffer.size());
     m_buffer.clear();
     return !m_failed;
+}
+
+qint64 fileSize(int fd)
+{
+    struct stat status;
+    return ::fstat(fd, &status) == 0 ? qint64(status.st_size) : 0;
 }
 
 LineSpill::LineSpill(const QString &folder) : m_fd(unnamedFile(folder)), m_writer(m_fd)

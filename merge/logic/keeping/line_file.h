@@ -47,6 +47,8 @@ private:
 
 // Copies the whole of from to the end of to.
 bool appendFile(int to, int from);
+// The file's size now; 0 when it cannot be told.
+qint64 fileSize(int fd);
 
 // The lines of a file between two offsets, a block at a time, forward or backward; empty lines are passed over.
 class LineReader
