@@ -60,6 +60,7 @@ fail_with_screen() {
     import -window root "$shots/failure.png" || true
     kill -0 "$varrel_pid" 2>/dev/null || echo "the program has ended" >&2
     sed 's/^/varrel: /' "$work/varrel.log" >&2
+    describe_x_server
     fail "$@"
 }
 
