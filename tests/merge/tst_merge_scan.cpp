@@ -561,12 +561,15 @@ void TestMergeScan::unreadableEntriesAreCounted()
             writeFile(source + "/listed/two", "2"));
     QVERIFY(makeFolder(source + "/closed") && writeFile(source + "/closed/three", "3"));
     QVERIFY(writeFile(source + "/secret", "s") && writeFile(source + "/open", "o"));
+    // Only the owner's bits count for the owner: one file the owner alone may read, one that all but the owner may.
+    QVERIFY(writeFile(source + "/mine", "m") && writeFile(source + "/theirs", "t"));
     QVERIFY(writeFile(destination + "/secret", "the destination's own"));
     // An unreadable file where the destination has a link to a file outside it.
     QVERIFY(writeFile(source + "/hidden", "h") && writeFile(path("outside/target"), "outside"));
     QVERIFY(::symlink(path("outside/target").constData(), (destination + "/hidden").constData()) == 0);
     QVERIFY(::chmod((source + "/listed").constData(), 0444) == 0 && ::chmod((source + "/closed").constData(), 0) == 0 &&
-            ::chmod((source + "/secret").constData(), 0) == 0 && ::chmod((source + "/hidden").constData(), 0) == 0);
+            ::chmod((source + "/secret").constData(), 0) == 0 && ::chmod((source + "/hidden").constData(), 0) == 0 &&
+            ::chmod((source + "/mine").constData(), 0400) == 0 && ::chmod((source + "/theirs").constData(), 0044) == 0);
 
     std::optional<UnprivilegedUser> user;
     if (unprivileged) {
@@ -582,9 +585,9 @@ void TestMergeScan::unreadableEntriesAreCounted()
 
     QVERIFY(counted.complete);
     QCOMPARE(counted.folders, 2);
-    QCOMPARE(counted.files, privileged ? 6 : 1);
+    QCOMPARE(counted.files, privileged ? 8 : 2);
     QCOMPARE(counted.unreadableFolders, privileged ? 0 : 2);
-    QCOMPARE(counted.unreadableFiles, privileged ? 0 : 2);
+    QCOMPARE(counted.unreadableFiles, privileged ? 0 : 3);
     QCOMPARE(counted.replaced, privileged ? 1 : 0);
     QCOMPARE(counted.linksReplaced, privileged ? 1 : 0);
     QCOMPARE(counted.linksToRemove, privileged ? QList<QByteArray>{"hidden"} : QList<QByteArray>());
@@ -595,7 +598,7 @@ void TestMergeScan::unreadableEntriesAreCounted()
     QCOMPARE(readFile(destination + "/secret"), privileged ? QByteArray("s") : QByteArray("the destination's own"));
     QCOMPARE(isLink(destination + "/hidden"), !privileged);
     QCOMPARE(readFile(path("outside/target")), QByteArray("outside"));
-    QCOMPARE(cp.errors.count('\n'), privileged ? 0 : 5);
+    QCOMPARE(cp.errors.count('\n'), privileged ? 0 : 6);
     QCOMPARE(cp.errors.count("Permission denied"), cp.errors.count('\n'));
 }
 

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr long kExtMagic = 0xEF53; // ext2, ext3 and ext4
+constexpr long kTmpfsMagic = 0x01021994;
+constexpr long kXfsMagic = 0x58465342;
+constexpr long kBtrfsMagic = 0x9123683E;
 
 QByteArray firstLine(const QString &path)
 {
@@ -81,4 +84,13 @@ bool sharesSideBySide(const QByteArray &folder)
 {
     struct statfs system;
     return ::statfs(folder.constData(), &system) == 0 && long(system.f_type) == kExtMagic;
+}
+
+bool modeDecidesForOwner(const QByteArray &folder)
+{
+    struct statfs system;
+    if (::statfs(folder.constData(), &system) != 0)
+        return false;
+    const long type = long(system.f_type);
+    return type == kExtMagic || type == kTmpfsMagic || type == kXfsMagic || type == kBtrfsMagic;
 }

@@ -21,3 +21,7 @@ bool isOnSpinningDisk(const QByteArray &folder);
 // Whether several cp processes creating files side by side in one folder of this file system gained here (ext4) or
 // lost (tmpfs; the others were not measured).
 bool sharesSideBySide(const QByteArray &folder);
+
+// Whether on this file system a file's mode bits alone say what its owner may do, as on the local Linux file systems
+// measured here; on network and user-space file systems a server or a program decides.
+bool modeDecidesForOwner(const QByteArray &folder);

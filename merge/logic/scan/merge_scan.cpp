@@ -2,6 +2,7 @@
 
 #include "merge/logic/files/file_time.h"
 #include "merge/logic/files/paired_walk.h"
+#include "merge/logic/files/storage_kind.h"
 #include "merge/logic/keeping/kept_entries.h"
 #include "merge/logic/keeping/kept_record.h"
 #include "merge/logic/scan/scan_walk.h"
@@ -55,6 +56,10 @@ MergeScan ScanWalk::run(const QByteArray &source, const QByteArray &destination)
     }
     if (m_keepTimes && m_rule == ExistingFiles::ReplaceOlder)
         m_resolution.emplace(destination.constData());
+    if (struct stat root; modeDecidesForOwner(source) && ::stat(source.constData(), &root) == 0) {
+        m_modeDevice = root.st_dev;
+        m_user = ::geteuid();
+    }
     m_scan.destinationWasEmpty = isEmptyFolder(destination);
     PairedWalk walk(source, m_scan.destinationWasEmpty ? QByteArray() : destination, pathLength(source));
     m_walk = &walk;
@@ -158,7 +163,7 @@ void ScanWalk::countFolder(const char *name, const struct stat &here, bool exist
             KeptEntries::addNew(m_scan.keptEntries->writer(), m_walk->relativePath(name));
     }
     // A folder that can be listed but not entered shows cp its names, yet nothing behind them.
-    if (!isReadable(name, R_OK | X_OK) || !m_walk->descend(name, exists, pathLength))
+    if (!isReadable(name, here, R_OK | X_OK) || !m_walk->descend(name, exists, pathLength))
         ++m_scan.unreadableFolders;
 }
 
@@ -168,7 +173,7 @@ void ScanWalk::countFile(const char *name, const struct stat &here, bool exists,
         return;
     // Special files and links cp makes without reading. It opens the source before it touches the destination, so
     // an unreadable file leaves the destination's own as it is, and a link there need not go.
-    if (S_ISREG(here.st_mode) && !isReadable(name, R_OK)) {
+    if (S_ISREG(here.st_mode) && !isReadable(name, here, R_OK)) {
         ++m_scan.unreadableFiles;
         return;
     }

@@ -89,7 +89,13 @@ void ScanWalk::countReplaced(const char *name, const struct stat &here, const st
 }
 
 // Asks with the effective user's rights, as cp's own opens will: root reads a file of mode 000, others do not.
-bool ScanWalk::isReadable(const char *name, int mode) const
+// The system is asked only where the owner's bits do not answer: a second call for every entry took as long as the
+// look at it.
+bool ScanWalk::isReadable(const char *name, const struct stat &here, int mode) const
 {
+    const mode_t ownerBits = ((mode & R_OK) ? S_IRUSR : 0) | ((mode & X_OK) ? S_IXUSR : 0);
+    if (m_modeDevice && here.st_dev == *m_modeDevice && here.st_uid == m_user &&
+        (here.st_mode & ownerBits) == ownerBits)
+        return true;
     return ::faccessat(m_walk->sourceFolder(), name, mode, AT_EACCESS) == 0;
 }

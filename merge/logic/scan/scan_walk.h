@@ -37,7 +37,7 @@ private:
     bool leadsNowhere(const char *name) const;
     int timeOrder(const struct stat &destination, const struct stat &source) const;
     void countReplaced(const char *name, const struct stat &here, const struct stat &there);
-    bool isReadable(const char *name, int mode) const;
+    bool isReadable(const char *name, const struct stat &here, int mode) const;
     qint64 blocks(qint64 size) const { return (size + m_block - 1) / m_block * m_block; }
 
     ExistingFiles m_rule;
@@ -51,5 +51,8 @@ private:
     MergeScan m_scan;
     PairedWalk *m_walk = nullptr;
     qint64 m_block = 4096;
+    // Where the owner's mode bits are all the source's file system goes by: its device, and who we are.
+    std::optional<dev_t> m_modeDevice;
+    uid_t m_user = 0;
     TopEntries m_entries;
 };
