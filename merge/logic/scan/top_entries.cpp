@@ -25,13 +25,13 @@ void TopEntries::begin(std::size_t depth, const char *name, ScannedEntry::Kind k
     ScannedEntry entry{QByteArray(name), kind, merged, false, mode, items, bytes, {}};
     if (depth == 0) {
         entry.entriesKnown = kind == ScannedEntry::Kind::Folder && m_keepEntries;
-        m_top.append(entry);
+        m_top.append(std::move(entry));
         m_open = m_top.size() - 1;
         if (m_top.size() > kMostTopForInner && m_keepEntries)
             dropInner();
     } else if (m_top[m_open].entriesKnown) {
         QList<ScannedEntry> &inner = m_top[m_open].entries;
-        inner.append(entry);
+        inner.append(std::move(entry));
         m_openInner = inner.size() - 1;
     }
 }

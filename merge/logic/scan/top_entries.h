@@ -27,6 +27,8 @@ struct ScannedEntry
     // A top-level folder's own entries, dot entries too, while the top holds few entries; empty otherwise.
     QList<ScannedEntry> entries;
 };
+// Its members move as bytes: a list of a flat folder's entries grows without copying each name.
+Q_DECLARE_TYPEINFO(ScannedEntry, Q_RELOCATABLE_TYPE);
 
 // Keeps the figures of each top-level entry of a scan, and of the entries one level below, as the walk passes them.
 // The walk goes depth first, so everything counted between the start of one entry and the next belongs to the first.
