@@ -23,9 +23,9 @@ local_build() { grep -q '^VARREL_VERSION_URL:STRING=http://127\.0\.0\.1[:/]' "$b
 launch_rounds=31
 
 case ${2:-full} in
---trees) pairs=6 quick_pairs=20 warmups=1 shrink=1 out=$build/bench-trees.md need_kb=5000000 late_runs=3 ;;
---quick) pairs=1 quick_pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 launch_rounds=1 late_runs=1 ;;
-full) pairs=6 quick_pairs=20 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=5000000 late_runs=3 ;;
+--trees) pairs=6 quick_pairs=20 big_pairs=2 warmups=1 shrink=1 out=$build/bench-trees.md need_kb=5000000 late_runs=3 ;;
+--quick) pairs=1 quick_pairs=1 big_pairs=1 warmups=0 shrink=1000 out=$build/bench-RESULTS.md need_kb=10000 launch_rounds=1 late_runs=1 ;;
+full) pairs=6 quick_pairs=20 big_pairs=2 warmups=1 shrink=1 out=$here/RESULTS.md need_kb=5000000 late_runs=3 ;;
 --launch)
     # Everything before the launch section stays as the last full run left it.
     merged=$(mktemp)
@@ -95,10 +95,11 @@ copy_once() { # TREE FILES PAIR MODE
     if [ "$3" -gt 0 ]; then echo "tree=$1 files=$2 pair=$3 $line" >>"$samples"; fi
 }
 
-measure() { # TREE LAYOUT FILES BYTES PAIRS [BARE_OPTION]
+measure() { # TREE LAYOUT FILES BYTES PAIRS [BARE_OPTION [LATENESS_RUNS]]
     case " ${only:-$1} " in *" $1 "*) ;; *) return 0 ;; esac
     tree_pairs=$5
     bare_option=${6:---bare}
+    tree_late_runs=${7:-$late_runs}
     files=$(($3 / shrink))
     bytes=$4
     if [ "$files" -lt 4 ]; then files=4; fi
@@ -120,14 +121,14 @@ measure() { # TREE LAYOUT FILES BYTES PAIRS [BARE_OPTION]
     done
     # The lateness of the event loop in runs of its own: its timer's work is not in the copy times above.
     run=1
-    while [ "$run" -le "$late_runs" ]; do
+    while [ "$run" -le "$tree_late_runs" ]; do
         copy_once "$1" "$files" "$run" lateness
         run=$((run + 1))
     done
     rm -rf "$work/src" "$work/dst"
 }
 
-trees=${only:-small large flat names scale-10k scale-50k tree-100k camera-200k}
+trees=${only:-small large flat names scale-10k scale-50k tree-100k camera-200k nested-1m flat-500k}
 # Trees copied in well under a second get more pairs: there a few milliseconds of other work on the machine move a
 # single ratio by 10 %, and the median of more pairs holds still.
 measure small folders 20000 4096 "$pairs"
@@ -139,6 +140,9 @@ measure scale-50k nested 50000 1024 "$pairs"
 measure tree-100k nested 100000 1024 "$pairs"
 # Too many names for one command line: the bare copy hands them to cp in batches with find.
 measure camera-200k camera 200000 0 "$pairs" --bare-find
+# The largest trees, a minute or more a copy on a disk: fewer rounds, and one merge with the lateness timer.
+measure nested-1m nested 1000000 0 "$big_pairs" --bare 1
+measure flat-500k flat 500000 0 "$big_pairs" --bare-find 1
 
 # Merges stopped AFTER_MS after they started, each into a fresh destination: from the Stop answer until the last cp
 # has ended. A run whose copy ended before the stop is counted as not stopped.
@@ -214,10 +218,12 @@ report() {
     else
         echo "Each tree: one warm-up round, left out, then $pairs rounds of a bare copy, a merge answered once its summary is in,"
         echo "and a merge answered at once, each into a fresh destination ($quick_pairs rounds for large, names and scale-10k,"
-        echo "which copy in well under a second); the order turns from round to round. Then $late_runs merges with the lateness timer."
+        echo "which copy in well under a second, $big_pairs for nested-1m and flat-500k); the order turns from round to round."
+        echo "Then $late_runs merges with the lateness timer (one for nested-1m and flat-500k)."
     fi
     echo "Bare copy: \`sh -c 'cp -R -v -- \"\$1\"/* \"\$2\"' sh SRC DST\`, output read through a pipe and discarded;"
-    echo "for camera-200k (200,000 empty files with 42-character names, too many for one command line):"
+    echo "for camera-200k (200,000 empty files with 42-character names) and flat-500k (500,000 empty files in one folder),"
+    echo "too many for one command line:"
     echo "\`find SRC -mindepth 1 -maxdepth 1 ! -name '.*' -exec cp -R -v -t DST -- {} +\`."
     echo "Merge: Varrel's main window, offscreen, with its progress display, from the Start answer to the end of the copy;"
     echo "no lateness timer runs in these merges."

@@ -127,6 +127,13 @@ void TestCopySplit::plan_data()
     QTest::newRow("a folder of small files a level deeper stays with one cp")
         << QList<ScannedEntry>{entry("all", Kind::Folder, 50001, 50000 * 1024, smallFiles(50000))} << 2 << false
         << false << 0 << QByteArray();
+    QTest::newRow("large files a level deeper, small ones together beside them")
+        << QList<ScannedEntry>{entry(
+               "all", Kind::Folder, 103, 2048 * MiB + 100 * 1024,
+               smallFiles(50) +
+                   QList<ScannedEntry>{entry("a", Kind::File, 1, 1024 * MiB), entry("b", Kind::File, 1, 1024 * MiB)} +
+                   smallFiles(50, "g"))}
+        << 2 << false << false << 2 << QByteArray("all");
     QTest::newRow("balanced folders stay at the top")
         << QList<ScannedEntry>{entry("a", Kind::Folder, 5000, 5000 * 1024, folders(10, 500, 500 * 1024)),
                                entry("b", Kind::Folder, 5000, 5000 * 1024, folders(10, 500, 500 * 1024))}

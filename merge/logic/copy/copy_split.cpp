@@ -23,11 +23,14 @@ constexpr double kMostInOneShare = 0.9;
 constexpr double kDeeperThanFairShares = 1.25;
 constexpr int kMostProcesses = 4;
 
-// Entries that go to one cp together, each with where it was read.
+// What goes to one cp together: one entry, or every small entry of a level. Entries are named by where they were
+// read: their place at the top, or past the top's end, their place in the folder shared out a level deeper. Paths are
+// made only for a plan that shares.
 struct Unit
 {
-    QList<std::pair<qsizetype, QByteArray>> paths;
     qint64 weight = 0;
+    qsizetype place = -1;    // the one entry
+    qsizetype smallsOf = -1; // the small entries of this level: 0 the top, 1 the folder a level deeper
 };
 
 qint64 weightOf(const ScannedEntry &entry)
@@ -35,23 +38,27 @@ qint64 weightOf(const ScannedEntry &entry)
     return entry.bytes + qMax<qint64>(1, entry.items) * kItemBytes;
 }
 
-// Folders and large files each make a unit; small files, links and the rest one unit together, unless files side by
-// side are shared too.
-QList<Unit> unitsOf(const QList<ScannedEntry> &entries, const QByteArray &prefix, bool shareSideBySide,
-                    qsizetype firstOrder = 0)
+// Folders and large files go alone; small files, links and the rest together, unless files side by side are shared
+// too.
+bool goesAlone(const ScannedEntry &entry, bool shareSideBySide)
+{
+    return entry.kind == ScannedEntry::Kind::Folder ||
+           (entry.kind == ScannedEntry::Kind::File && entry.bytes >= kLargeFile) || shareSideBySide;
+}
+
+QList<Unit> unitsOf(const QList<ScannedEntry> &entries, bool shareSideBySide, qsizetype level, qsizetype firstPlace)
 {
     QList<Unit> units;
-    Unit small;
+    Unit smalls{0, -1, level};
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const ScannedEntry &entry = entries.at(i);
-        const bool alone = entry.kind == ScannedEntry::Kind::Folder ||
-                           (entry.kind == ScannedEntry::Kind::File && entry.bytes >= kLargeFile) || shareSideBySide;
-        Unit &unit = alone ? units.emplace_back() : small;
-        unit.paths.append({firstOrder + i, prefix + entry.name});
-        unit.weight += weightOf(entry);
+        if (goesAlone(entry, shareSideBySide))
+            units.append({weightOf(entry), firstPlace + i, -1});
+        else
+            smalls.weight += weightOf(entry);
     }
-    if (!small.paths.isEmpty())
-        units << small;
+    if (smalls.weight > 0)
+        units << smalls;
     return units;
 }
 
@@ -71,20 +78,19 @@ CopySplit planCopySplit(const QList<ScannedEntry> &top, const SplitSettings &set
     const int processes = qBound(1, settings.processes, 16);
     if (processes < 2 || top.isEmpty())
         return split;
-    QList<Unit> units = unitsOf(top, {}, settings.shareSideBySide);
+    QList<Unit> units = unitsOf(top, settings.shareSideBySide, 0, 0);
     const qint64 total = std::accumulate(units.cbegin(), units.cend(), qint64(0),
                                          [](qint64 sum, const Unit &unit) { return sum + unit.weight; });
     // The heaviest folder, where it outweighs a fair share by far, gives its entries in its place.
     const auto heaviest = std::max_element(top.cbegin(), top.cend(), [](const ScannedEntry &a, const ScannedEntry &b) {
         return weightOf(a) < weightOf(b);
     });
-    if (double(weightOf(*heaviest)) > kDeeperThanFairShares * double(total) / processes && mayGoDeeper(*heaviest)) {
-        const QByteArray path = heaviest->name;
-        units.removeIf(
-            [&path](const Unit &unit) { return unit.paths.size() == 1 && unit.paths.constFirst().second == path; });
-        units << unitsOf(heaviest->entries, path + '/', settings.shareSideBySide, top.size());
-        split.deeper = path;
-        split.deeperIsNew = !heaviest->merged;
+    const bool deeper =
+        double(weightOf(*heaviest)) > kDeeperThanFairShares * double(total) / processes && mayGoDeeper(*heaviest);
+    if (deeper) {
+        const qsizetype place = heaviest - top.cbegin();
+        units.removeIf([place](const Unit &unit) { return unit.place == place; });
+        units << unitsOf(heaviest->entries, settings.shareSideBySide, 1, top.size());
     }
     // The heaviest unit first, each to the lightest share so far.
     std::stable_sort(units.begin(), units.end(), [](const Unit &a, const Unit &b) { return a.weight > b.weight; });
@@ -98,17 +104,34 @@ CopySplit planCopySplit(const QList<ScannedEntry> &top, const SplitSettings &set
     const qint64 largest = *std::max_element(loads.cbegin(), loads.cend());
     const bool worthIt = settings.forced || (total >= kLeastWork && double(largest) <= kMostInOneShare * double(total));
     if (!worthIt || std::count_if(loads.cbegin(), loads.cend(), [](qint64 load) { return load > 0; }) < 2)
-        return {};
+        return split;
+    if (deeper) {
+        split.deeper = heaviest->name;
+        split.deeperIsNew = !heaviest->merged;
+    }
+    const QList<ScannedEntry> *levels[] = {&top, deeper ? &heaviest->entries : nullptr};
     for (const QList<const Unit *> &share : std::as_const(shares)) {
         if (share.isEmpty())
             continue;
-        QList<std::pair<qsizetype, QByteArray>> ordered;
-        for (const Unit *unit : share)
-            ordered << unit->paths;
-        std::sort(ordered.begin(), ordered.end());
+        QList<qsizetype> places;
+        for (const Unit *unit : share) {
+            if (unit->smallsOf < 0) {
+                places << unit->place;
+                continue;
+            }
+            const QList<ScannedEntry> &level = *levels[unit->smallsOf];
+            const qsizetype first = unit->smallsOf == 0 ? 0 : top.size();
+            for (qsizetype i = 0; i < level.size(); ++i) {
+                if (!goesAlone(level.at(i), settings.shareSideBySide))
+                    places << first + i;
+            }
+        }
+        std::sort(places.begin(), places.end());
         QList<QByteArray> &paths = split.shares.emplace_back();
-        for (const auto &[order, path] : std::as_const(ordered))
-            paths << path;
+        paths.reserve(places.size());
+        for (const qsizetype place : std::as_const(places))
+            paths << (place < top.size() ? top.at(place).name
+                                         : split.deeper + '/' + heaviest->entries.at(place - top.size()).name);
     }
     return split;
 }
