@@ -8,8 +8,6 @@
 #include "merge/logic/files/folder_walk.h"
 #include "merge/logic/files/special_files.h"
 #include "merge/logic/keeping/kept_record.h"
-#include "merge/logic/outcome/device_writes.h"
-#include "merge/logic/text/check_report.h"
 
 #include <QFile>
 
@@ -287,39 +285,4 @@ void MergeRun::takeScan()
         m_estimate.setTotals(counted->items(), counted->bytes);
         emit progressChanged();
     }
-}
-
-void MergeRun::pollProgress()
-{
-    if (m_state == State::Checking) {
-        const CheckProgress &checked = m_checker->progress();
-        if (const qint64 files = checked.filesTotal; files >= 0)
-            m_estimate.setTotals(files, checked.bytesTotal);
-        m_estimate.update(m_checker->seconds(), checked.filesDone, checked.bytesDone);
-        emit progressChanged();
-        return;
-    }
-    if (m_state == State::WritingOut) {
-        m_writeOut->poll();
-        m_estimate.setOnDevice(figures().bytesDone - qMax<qint64>(0, m_writeOut->bytesLeft()));
-        m_estimate.update(double(copyMilliseconds()) / 1000, m_shell->outputLines(), figures().bytesDone);
-        emit progressChanged();
-        return;
-    }
-    if (m_state != State::Copying)
-        return;
-    m_keeping.renew();
-    // cp's own lines pass through its write count as well; what is written into files is the rest.
-    m_estimate.setOnDevice(m_writeOut->onDevice(figures().bytesDone));
-    m_estimate.update(double(copyMilliseconds()) / 1000, m_shell->outputLines(), m_shell->bytesWritten());
-    emit progressChanged();
-}
-
-QString MergeRun::progressText() const
-{
-    if (m_state == State::Checking)
-        return checkProgressText(figures());
-    if (m_state == State::WritingOut)
-        return writeOutProgressText(m_writeOut->bytesLeft(), m_writeOut->secondsLeft());
-    return m_state == State::Paused ? pausedProgressText(figures()) : ::progressText(figures());
 }
