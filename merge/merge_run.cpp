@@ -223,36 +223,6 @@ void MergeRun::stop()
     job->stop();
 }
 
-void MergeRun::pause()
-{
-    // Before cp has started there is nothing to freeze: the pause holds back its start.
-    if (!mayPause() || (!cpWaits() && !m_shell->pause()))
-        return;
-    // The paused figures say how far the copy got, also when it was quicker than a poll.
-    pollProgress();
-    m_progressPoll.stop();
-    m_ranMs = copyMilliseconds();
-    m_copyClock.invalidate();
-    m_estimate.pause(double(m_ranMs) / 1000);
-    advance(Step::Pause);
-}
-
-void MergeRun::resume()
-{
-    if (!mayResume())
-        return;
-    m_copyClock.start();
-    if (!cpWaits()) {
-        advance(Step::Resume);
-        m_shell->resume();
-        m_progressPoll.start();
-        return;
-    }
-    advance(Step::ResumeWaiting);
-    if (mayLaunch())
-        launchCopy();
-}
-
 void MergeRun::settle(const MergeOutcome &outcome)
 {
     // The figures say where the copy ended, also when it was quicker than a poll.

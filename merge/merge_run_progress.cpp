@@ -3,7 +3,38 @@
 #include "merge/logic/outcome/device_writes.h"
 #include "merge/logic/text/check_report.h"
 
-// The progress of whichever job is under way, read a few times a second, and its words.
+// The progress of whichever job is under way, read a few times a second, and its words; and the pause, which
+// holds the figures where the copy stopped.
+
+void MergeRun::pause()
+{
+    // Before cp has started there is nothing to freeze: the pause holds back its start.
+    if (!mayPause() || (!cpWaits() && !m_shell->pause()))
+        return;
+    // The paused figures say how far the copy got, also when it was quicker than a poll.
+    pollProgress();
+    m_progressPoll.stop();
+    m_ranMs = copyMilliseconds();
+    m_copyClock.invalidate();
+    m_estimate.pause(double(m_ranMs) / 1000);
+    advance(Step::Pause);
+}
+
+void MergeRun::resume()
+{
+    if (!mayResume())
+        return;
+    m_copyClock.start();
+    if (!cpWaits()) {
+        advance(Step::Resume);
+        m_shell->resume();
+        m_progressPoll.start();
+        return;
+    }
+    advance(Step::ResumeWaiting);
+    if (mayLaunch())
+        launchCopy();
+}
 
 void MergeRun::pollProgress()
 {
