@@ -1,3 +1,4 @@
+# shellcheck shell=sh
 # Sourced by the scripts that run the real program on a real X server: a scratch folder $work, removed at exit
 # together with the X server and the program ($varrel_pid), and fail.
 
