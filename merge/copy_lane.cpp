@@ -1,31 +1,14 @@
 #include "merge/copy_lane.h"
 
+#include "merge/logic/keeping/line_file.h"
 #include "merge/logic/text/output_lines.h"
 
-#include <cerrno>
 #include <csignal>
 #include <utility>
 
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <unistd.h>
-
-namespace {
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 CopyLane::CopyLane(QObject *parent) : QObject(parent)
 {

@@ -41,13 +41,6 @@ bool isAbsolute(const QByteArray &path)
     return path.startsWith('/') && !path.contains('\0');
 }
 
-bool writeAll(int fd, const QByteArray &text)
-{
-    LineWriter writer(fd);
-    writer.append(text);
-    return writer.flush();
-}
-
 bool isHeader(QByteArrayView line)
 {
     return line.startsWith("source ") || line.startsWith("destination ") || line.startsWith("folder ");

@@ -12,20 +12,6 @@ namespace {
 
 constexpr qsizetype kBlock = 1 << 16;
 
-bool writeAll(int fd, const char *data, qsizetype size)
-{
-    while (size > 0) {
-        const ssize_t wrote = ::write(fd, data, std::size_t(size));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        data += wrote;
-        size -= wrote;
-    }
-    return true;
-}
-
 int unnamedFile(const QString &folder)
 {
     const QByteArray path = QFile::encodeName(folder);
@@ -42,6 +28,19 @@ int unnamedFile(const QString &folder)
 
 } // namespace
 
+bool writeAll(int fd, QByteArrayView bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, std::size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
 void LineWriter::append(QByteArrayView text)
 {
     m_buffer.append(text);
@@ -52,7 +51,7 @@ void LineWriter::append(QByteArrayView text)
 bool LineWriter::flush()
 {
     if (!m_buffer.isEmpty() && !m_failed)
-        m_failed = !writeAll(m_fd, m_buffer.constData(), m_buffer.size());
+        m_failed = !writeAll(m_fd, m_buffer);
     m_buffer.clear();
     return !m_failed;
 }
@@ -80,7 +79,7 @@ bool appendFile(int to, int from)
         const ssize_t got = ::pread(from, block.data(), std::size_t(qMin<qint64>(kBlock, size - at)), at);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0 || !writeAll(to, block.constData(), got))
+        if (got <= 0 || !writeAll(to, QByteArrayView(block.constData(), got)))
             return false;
         at += got;
     }

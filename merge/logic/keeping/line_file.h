@@ -45,6 +45,8 @@ private:
     LineWriter m_writer;
 };
 
+// Writes all of bytes, going on after an interrupted write; false when a write failed.
+bool writeAll(int fd, QByteArrayView bytes);
 // Copies the whole of from to the end of to.
 bool appendFile(int to, int from);
 // The file's size now; 0 when it cannot be told.
