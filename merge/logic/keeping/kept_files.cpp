@@ -24,6 +24,11 @@ qint64 secondHalf(int fd, qint64 from, qint64 until)
     return until - from < kSharedFrom ? until : lineEndFrom(fd, from + (until - from) / 2, until);
 }
 
+QByteArray madeLine(const QByteArray &path, const struct stat &now)
+{
+    return KeptEntry{Kind::Made, identityOf(now), {}, now.st_ctim, path, {}, qint64(now.st_size)}.line();
+}
+
 // What the copy's end notes, for a run of the scan's lines, with a walk of its own so that two runs can go at once.
 class CopyEnd
 {
@@ -81,11 +86,6 @@ private:
         }
         if (!kept.name.isEmpty())
             lines.append(KeptEntry{Kind::Kept, kept.identity, {}, {}, entry.path, kept.name, 0}.line());
-    }
-
-    static QByteArray madeLine(const QByteArray &path, const struct stat &now)
-    {
-        return KeptEntry{Kind::Made, identityOf(now), {}, now.st_ctim, path, {}, qint64(now.st_size)}.line();
     }
 
     FolderWalk m_walk;
@@ -189,12 +189,14 @@ QList<std::pair<QByteArray, QByteArray>> unforeseenBackups(int reports, const QL
 void recordCopiedAgain(const KeptMerge &merge, const QList<QByteArray> &copied)
 {
     KeptWork work(merge);
+    if (!work.isThere())
+        return;
     LineWriter lines(merge.record);
     for (const QByteArray &path : copied) {
         const QByteArray relative = relativeTo(merge.destination, path);
-        if (const KeptWork::Place at = work.place(relative); work.isThere() && !relative.isEmpty() && at.exists)
-            lines.append(KeptEntry{
-                Kind::Made, identityOf(at.status), {}, at.status.st_ctim, relative, {}, qint64(at.status.st_size)}
-                             .line());
+        if (relative.isEmpty())
+            continue;
+        if (const KeptWork::Place at = work.place(relative); at.exists)
+            lines.append(madeLine(relative, at.status));
     }
 }
