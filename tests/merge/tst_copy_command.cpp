@@ -8,6 +8,7 @@
 #include "support/shell_checks.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -48,6 +49,8 @@ private slots:
     void scriptPassesTheShellsChecks();
     void childGetsUtf8Locale_data();
     void childGetsUtf8Locale();
+    void childReusesCpsBuffer_data();
+    void childReusesCpsBuffer();
     void childNeverWritesThroughADanglingLink();
     void dragGivesFirstFolderOnly_data();
     void dragGivesFirstFolderOnly();
@@ -613,6 +616,39 @@ void TestCopyCommand::childGetsUtf8Locale()
     for (const QString &variable : variables)
         environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     QCOMPARE(copyEnvironment(environment).value(name), value);
+}
+
+void TestCopyCommand::childReusesCpsBuffer_data()
+{
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<QString>("mmapThreshold");
+    QTest::addColumn<QString>("trimThreshold");
+    QTest::newRow("none set") << QString() << QStringLiteral("0x400000") << QStringLiteral("0x800000");
+    QTest::newRow("the user's own win") << QStringLiteral("glibc.malloc.trim_threshold=1000")
+                                        << QStringLiteral("0x400000") << QStringLiteral("0x3e8");
+}
+
+// The dynamic loader lists the tunables in effect: a misspelt one would be left out without a word.
+void TestCopyCommand::childReusesCpsBuffer()
+{
+    QFETCH(QString, theirs);
+    QFETCH(QString, mmapThreshold);
+    QFETCH(QString, trimThreshold);
+    const QString loader = QStringLiteral("/lib64/ld-linux-x86-64.so.2");
+    if (!QFileInfo(loader).isExecutable())
+        QSKIP("no x86-64 glibc loader to list the tunables");
+    QProcessEnvironment environment;
+    if (!theirs.isEmpty())
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"), theirs);
+    QProcess process;
+    process.setProcessEnvironment(copyEnvironment(environment));
+    process.start(loader, {QStringLiteral("--list-tunables")});
+    QVERIFY(process.waitForFinished());
+    const QString listed = QString::fromUtf8(process.readAllStandardOutput());
+    QVERIFY2(listed.contains(QLatin1String("glibc.malloc.mmap_threshold: ") + mmapThreshold + QLatin1Char(' ')),
+             qPrintable(listed));
+    QVERIFY2(listed.contains(QLatin1String("glibc.malloc.trim_threshold: ") + trimThreshold + QLatin1Char(' ')),
+             qPrintable(listed));
 }
 
 void TestCopyCommand::childNeverWritesThroughADanglingLink()

@@ -120,6 +120,14 @@ QProcessEnvironment copyEnvironment(QProcessEnvironment environment)
 {
     // With it, cp writes through a link in the destination that leads nowhere, out of the destination.
     environment.remove(QStringLiteral("POSIXLY_CORRECT"));
+    // cp takes a buffer of 128 KiB and a little for each file it copies, just over the size glibc maps afresh, and
+    // returns it at the file's end: a map and an unmap for every file. The flush of the processor's address cache (TLB)
+    // that each unmap brings took half the time of copying a tree of empty files on the machines we measured. Kept on
+    // the heap, the buffer is reused. Tunables the user set come after ours and win.
+    const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                       QStringLiteral("glibc.malloc.mmap_threshold=4194304:glibc.malloc.trim_threshold=8388608") +
+                           (tunables.isEmpty() ? QString() : QLatin1Char(':') + tunables));
     // The effective character type comes from the first of these that is set.
     for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const QString value = environment.value(QLatin1String(name));

@@ -55,6 +55,7 @@ qint64 commandLineRoom(const QProcessEnvironment &environment, qint64 argMax);
 // become printf %b octal escapes, which the script turns back into the same bytes.
 QString escapedPathArgument(const QByteArray &path);
 
-// cp quotes odd names and writes non-ASCII as octal escapes unless its locale is UTF-8; and POSIXLY_CORRECT would let
-// it write through a dangling link in the destination.
+// cp quotes odd names and writes non-ASCII as octal escapes unless its locale is UTF-8; POSIXLY_CORRECT would let it
+// write through a dangling link in the destination; and glibc's allocator, as it comes, maps and unmaps a buffer for
+// every file cp copies.
 QProcessEnvironment copyEnvironment(QProcessEnvironment environment);
