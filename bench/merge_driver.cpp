@@ -7,6 +7,8 @@
 //   varrel_bench_merge --lateness SOURCE DESTINATION  the first form with a 1 ms timer measuring how late the event
 //                                                     loop runs: its own work is not in the other forms' times
 //   varrel_bench_merge --bare SOURCE DESTINATION   the plain shell copy it is compared with
+//   varrel_bench_merge --bare-tuned SOURCE DESTINATION   the same with the allocator's settings that the merge gives
+//                                                        cp: how much of the merge's lead is cp's own
 //   varrel_bench_merge --bare-find SOURCE DESTINATION   the same with find, for sources too large for one cp
 //   varrel_bench_merge --bare-rsync SOURCE DESTINATION  rsync -a, which many would use instead
 //   varrel_bench_merge --times SOURCE DESTINATION   the first form with Keep File Times
@@ -26,6 +28,7 @@
 
 #include "bench/tree_maker.h"
 #include "core/menu.h"
+#include "merge/logic/copy/copy_command.h"
 #include "merge/logic/outcome/device_writes.h"
 #include "merge/main_window.h"
 #include "merge/merge_menu.h"
@@ -445,15 +448,15 @@ int generate(char **argv)
 
 int usage()
 {
-    std::fprintf(
-        stderr,
-        "usage: varrel_bench_merge [--bare|--bare-find|--bare-rsync|--bare-backup|--bare-times|--keep|--at-once|"
-        "--lateness|--times|--times-again] "
-        "SOURCE DESTINATION\n"
-        "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
-        "       varrel_bench_merge --check SOURCE DESTINATION\n"
-        "       varrel_bench_merge --drop-cache FOLDER\n"
-        "       varrel_bench_merge --generate flat|folders|nested|wide|names|camera FILES BYTES ROOT\n");
+    std::fprintf(stderr,
+                 "usage: varrel_bench_merge "
+                 "[--bare|--bare-tuned|--bare-find|--bare-rsync|--bare-backup|--bare-times|--keep|--at-once|"
+                 "--lateness|--times|--times-again] "
+                 "SOURCE DESTINATION\n"
+                 "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
+                 "       varrel_bench_merge --check SOURCE DESTINATION\n"
+                 "       varrel_bench_merge --drop-cache FOLDER\n"
+                 "       varrel_bench_merge --generate flat|folders|nested|wide|names|camera FILES BYTES ROOT\n");
     return 2;
 }
 
@@ -465,6 +468,11 @@ int main(int argc, char **argv)
         return generate(argv);
     if (argc == 4 && std::strcmp(argv[1], "--bare") == 0)
         return runBare(R"(cp -R -v -- "$1"/* "$2")", argv[2], argv[3]);
+    if (argc == 4 && std::strcmp(argv[1], "--bare-tuned") == 0) {
+        const QString tunables = copyEnvironment(QProcessEnvironment()).value(QStringLiteral("GLIBC_TUNABLES"));
+        ::setenv("GLIBC_TUNABLES", tunables.toUtf8().constData(), 1);
+        return runBare(R"(cp -R -v -- "$1"/* "$2")", argv[2], argv[3]);
+    }
     if (argc == 4 && std::strcmp(argv[1], "--bare-find") == 0)
         return runBare(R"(find "$1" -mindepth 1 -maxdepth 1 ! -name '.*' -exec cp -R -v -t "$2" -- {} +)", argv[2],
                        argv[3]);
