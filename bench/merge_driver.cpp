@@ -7,8 +7,8 @@
 //   varrel_bench_merge --lateness SOURCE DESTINATION  the first form with a 1 ms timer measuring how late the event
 //                                                     loop runs: its own work is not in the other forms' times
 //   varrel_bench_merge --bare SOURCE DESTINATION   the plain shell copy it is compared with
-//   varrel_bench_merge --bare-tuned SOURCE DESTINATION   the same with the allocator's settings that the merge gives
-//                                                        cp: how much of the merge's lead is cp's own
+//   varrel_bench_merge --tuned --bare... SOURCE DESTINATION   a bare copy with the allocator's settings that the merge
+//                                                             gives cp: how much of the merge's lead is cp's own
 //   varrel_bench_merge --bare-find SOURCE DESTINATION   the same with find, for sources too large for one cp
 //   varrel_bench_merge --bare-rsync SOURCE DESTINATION  rsync -a, which many would use instead
 //   varrel_bench_merge --times SOURCE DESTINATION   the first form with Keep File Times
@@ -450,7 +450,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: varrel_bench_merge "
-                 "[--bare|--bare-tuned|--bare-find|--bare-rsync|--bare-backup|--bare-times|--keep|--at-once|"
+                 "[--tuned] [--bare|--bare-find|--bare-rsync|--bare-backup|--bare-times|--keep|--at-once|"
                  "--lateness|--times|--times-again] "
                  "SOURCE DESTINATION\n"
                  "       varrel_bench_merge --stop MILLISECONDS SOURCE DESTINATION\n"
@@ -460,18 +460,16 @@ int usage()
     return 2;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+int run(int argc, char **argv)
 {
     if (argc == 6 && std::strcmp(argv[1], "--generate") == 0)
         return generate(argv);
     if (argc == 4 && std::strcmp(argv[1], "--bare") == 0)
         return runBare(R"(cp -R -v -- "$1"/* "$2")", argv[2], argv[3]);
-    if (argc == 4 && std::strcmp(argv[1], "--bare-tuned") == 0) {
+    if (argc == 5 && std::strcmp(argv[1], "--tuned") == 0 && std::strncmp(argv[2], "--bare", 6) == 0) {
         const QString tunables = copyEnvironment(QProcessEnvironment()).value(QStringLiteral("GLIBC_TUNABLES"));
         ::setenv("GLIBC_TUNABLES", tunables.toUtf8().constData(), 1);
-        return runBare(R"(cp -R -v -- "$1"/* "$2")", argv[2], argv[3]);
+        return run(argc - 1, argv + 1);
     }
     if (argc == 4 && std::strcmp(argv[1], "--bare-find") == 0)
         return runBare(R"(find "$1" -mindepth 1 -maxdepth 1 ! -name '.*' -exec cp -R -v -t "$2" -- {} +)", argv[2],
@@ -501,4 +499,11 @@ int main(int argc, char **argv)
     if (argc == 3 && argv[1][0] != '-')
         return runMerge(argc, argv, argv[1], argv[2]);
     return usage();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return run(argc, argv);
 }

@@ -78,10 +78,12 @@ copy_once() { # TREE FILES PAIR MODE
     sync
     case $4 in
     bare) option=$bare_option ;;
+    tuned) option="--tuned $bare_option" ;;
     merge) option= ;;
     *) option=--$4 ;;
     esac
-    if ! line=$("$driver" ${option:+"$option"} "$work/src" "$work/dst" 2>>"$log" | sed "s/^mode=merge /mode=$4 /"); then
+    # shellcheck disable=SC2086 # the options are words without spaces, and the tuned copy takes two
+    if ! line=$("$driver" $option "$work/src" "$work/dst" 2>>"$log" | sed "s/^mode=[a-z]* /mode=$4 /"); then
         echo "$4 copy of $1 failed: $line" >&2
         cat "$log" >&2
         exit 1
@@ -108,15 +110,17 @@ measure() { # TREE LAYOUT FILES BYTES PAIRS [BARE_OPTION [LATENESS_RUNS]]
     "$driver" --generate "$2" "$files" "$bytes" "$work/src"
     expected=$(entries "$work/src")
     pair=$((1 - warmups))
-    # Each round copies with the bare cp, the merge answered once the summary is in, and the merge answered at once;
-    # the order turns from round to round, so that a load that grows or fades during the run favours no side.
+    # Each round copies with the bare cp, the merge answered once the summary is in, the merge answered at once, and
+    # the bare cp with the allocator settings the merge gives cp; the order turns from round to round, so that a load
+    # that grows or fades during the run favours no side.
     while [ "$pair" -le "$tree_pairs" ]; do
-        case $((pair % 3)) in
-        0) set -- "$1" "$2" bare merge at-once ;;
-        1) set -- "$1" "$2" merge at-once bare ;;
-        *) set -- "$1" "$2" at-once bare merge ;;
+        case $((pair % 4)) in
+        0) set -- "$1" "$2" bare merge at-once tuned ;;
+        1) set -- "$1" "$2" merge at-once tuned bare ;;
+        2) set -- "$1" "$2" at-once tuned bare merge ;;
+        *) set -- "$1" "$2" tuned bare merge at-once ;;
         esac
-        for mode in "$3" "$4" "$5"; do copy_once "$1" "$files" "$pair" "$mode"; done
+        for mode in "$3" "$4" "$5" "$6"; do copy_once "$1" "$files" "$pair" "$mode"; done
         pair=$((pair + 1))
     done
     # The lateness of the event loop in runs of its own: its timer's work is not in the copy times above.
@@ -180,15 +184,16 @@ values() { # TREE MODE KEY
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largest() { sort -n | tail -n 1; }
 fastest() { sort -n | head -n 1; }
-pair_ratios() { # TREE [MODE [KEY]]
-    awk -v tree="tree=$1" -v mode="mode=${2:-merge}" -v key="${3:-seconds}=" '$1 == tree {
+pair_ratios() { # TREE [MODE [KEY [BASE]]]
+    awk -v tree="tree=$1" -v mode="mode=${2:-merge}" -v key="${3:-seconds}=" -v base="mode=${4:-bare}" '$1 == tree {
             split($3, p, "="); for (i = 5; i <= NF; i++) if (index($i, (($4 == mode) ? key : "seconds=")) == 1) t[p[2], $4] = substr($i, index($i, "=") + 1) }
-        END { for (k in t) { split(k, q, SUBSEP); if (q[2] == mode && t[q[1], "mode=bare"] > 0) print t[k] / t[q[1], "mode=bare"] } }' "$samples"
+        END { for (k in t) { split(k, q, SUBSEP); if (q[2] == mode && t[q[1], base] > 0) print t[k] / t[q[1], base] } }' "$samples"
 }
 
 # One line per tree: files, bare and merge medians, median pair ratio, lateness (median of runs, worst p99 and max),
 # idle peak memory (median) and its growth during the merge (worst run), in KiB; Varrel's own CPU time (median); the
-# confirmation's scan (median); the fastest merge and the fastest bare copy.
+# confirmation's scan (median); the fastest merge and the fastest bare copy; click to end (median and pair ratio);
+# the tuned bare copy (median) and the merge's pair ratio to it.
 for tree in $trees; do
     echo "$tree $(values "$tree" bare files | head -n 1)" \
         "$(values "$tree" bare seconds | median) $(values "$tree" merge seconds | median)" \
@@ -197,7 +202,8 @@ for tree in $trees; do
         "$(values "$tree" merge idle_kb | median) $(values "$tree" merge growth_kb | largest)" \
         "$(values "$tree" merge cpu_seconds | median) $(values "$tree" merge scan_seconds | median)" \
         "$(values "$tree" merge seconds | fastest) $(values "$tree" bare seconds | fastest)" \
-        "$(values "$tree" at-once click_seconds | median) $(pair_ratios "$tree" at-once click_seconds | median)"
+        "$(values "$tree" at-once click_seconds | median) $(pair_ratios "$tree" at-once click_seconds | median)" \
+        "$(values "$tree" tuned seconds | median) $(pair_ratios "$tree" merge seconds tuned | median)"
 done >"$figures"
 
 machine() {
@@ -236,12 +242,15 @@ report() {
     echo "Memory: peak resident memory (VmHWM) when idle with the window shown, and its growth by the end (worst run)."
     echo "Varrel CPU: the merging process's own user and system time during the merge, cp's not included (median)."
     echo
+    echo "Tuned cp: the bare copy with the settings of glibc's allocator that the merge gives cp (GLIBC_TUNABLES), so that"
+    echo "cp keeps its copy buffer instead of mapping it anew for each file. merge/tuned: median of the merge's ratios to it."
+    echo "What the merge gains over the bare copy that the tuned copy gains as well is cp's own, not the merge's."
     echo "Fastest: the fastest merge over the fastest bare copy, the figure least touched by other work on the machine."
     echo
-    echo "| tree | files | bare cp, s | merge, s | merge/bare | fastest | click to end, s | click/bare | lateness median, ms | p99, ms | max, ms | idle, MiB | growth, MiB | Varrel CPU, s | scan, s |"
-    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-    awk '{ printf "| %s | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.2f | %.3f | %.3f |\n",
-           $1, $2, $3, $4, $5, $13 / $14, $15, $16, $6, $7, $8, $9 / 1024, $10 / 1024, $11, $12 }' "$figures"
+    echo "| tree | files | bare cp, s | merge, s | merge/bare | fastest | click to end, s | click/bare | tuned cp, s | merge/tuned | lateness median, ms | p99, ms | max, ms | idle, MiB | growth, MiB | Varrel CPU, s | scan, s |"
+    echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    awk '{ printf "| %s | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.2f | %.3f | %.3f |\n",
+           $1, $2, $3, $4, $5, $13 / $14, $15, $16, $17, $18, $6, $7, $8, $9 / 1024, $10 / 1024, $11, $12 }' "$figures"
     echo
     # The figures across trees, and the stops, belong to the whole run.
     if [ -z "$only" ]; then
@@ -299,7 +308,7 @@ report() {
                          p99, p99 <= 30 ? "met" : "NOT met", late, late <= 100 ? "met" : "NOT met" }' "$stops"
         echo
     fi
-    echo "Every round, bare cp / merge / click to end of the merge answered at once, in seconds:"
+    echo "Every round, bare cp / merge / click to end of the merge answered at once / tuned cp, in seconds:"
     echo
     echo "| tree | rounds |"
     echo "|---|---|"
@@ -307,7 +316,7 @@ report() {
         echo "| $tree | $(awk -v tree="tree=$tree" '$1 == tree && $4 != "mode=lateness" { split($3, p, "=")
                 for (i = 5; i <= NF; i++) if (index($i, ($4 == "mode=at-once") ? "click_seconds=" : "seconds=") == 1) t[p[2], $4] = substr($i, index($i, "=") + 1)
                 if (p[2] > last) last = p[2] }
-            END { for (i = 1; i <= last; i++) printf "%s%.3f / %.3f / %.3f", (i > 1) ? ", " : "", t[i, "mode=bare"], t[i, "mode=merge"], t[i, "mode=at-once"] }' "$samples") |"
+            END { for (i = 1; i <= last; i++) printf "%s%.3f / %.3f / %.3f / %.3f", (i > 1) ? ", " : "", t[i, "mode=bare"], t[i, "mode=merge"], t[i, "mode=at-once"], t[i, "mode=tuned"] }' "$samples") |"
     done
     echo
     echo "Figures from one run, not a test."
