@@ -10,6 +10,7 @@
 #include "merge/logic/keeping/kept_record.h"
 
 #include <QFile>
+#include <QtConcurrent>
 
 namespace {
 
@@ -75,6 +76,7 @@ void MergeRun::start()
 {
     if (!next(m_state, Step::Start))
         return;
+    ++m_starts;
     if (!m_lock.lock(m_destination)) {
         m_preview.abandon();
         settle(failedOutcome(tr("Another merge is writing into this folder. Nothing was copied.")));
@@ -93,17 +95,31 @@ void MergeRun::start()
     // cp waits for the count: it names the links cp would write through and the files that were there before.
     if (mayLaunch())
         launchCopy();
-    else if (mayLaunchEarly())
+    else if (needsNoCount() && copiesWithOneProcess(m_source, m_destination))
         launchEarly();
+    else if (needsNoCount())
+        launchEarlyWithoutFolders();
 }
 
 // An empty destination has nothing to write through, replace or be in cp's way, and where one cp copies whatever the
 // count finds, the count only gives the progress its totals: cp need not wait for it. Kept files need the count's
 // record first.
-bool MergeRun::mayLaunchEarly() const
+bool MergeRun::needsNoCount() const
 {
     return !m_options.keepReplaced && !m_keeping.isWorking() && isEmptyFolder(m_destination) &&
-           hasVisibleEntries(m_source) && copiesWithOneProcess(m_source, m_destination);
+           hasVisibleEntries(m_source);
+}
+
+// Where files side by side are not shared, a source without folders at its top is one cp's too, bar a share for each
+// large file, which a merge started before the count forgoes rather than wait. Whether it has one takes its whole
+// listing, read away from the user-interface thread; meanwhile the count may end, or the merge with it.
+void MergeRun::launchEarlyWithoutFolders()
+{
+    QtConcurrent::run(copiesWithOneProcessButForLargeFiles, m_source, m_destination)
+        .then(this, [this, start = m_starts](bool oneProcess) {
+            if (oneProcess && start == m_starts && m_state == State::Starting && !mayLaunch() && needsNoCount())
+                launchEarly();
+        });
 }
 
 void MergeRun::launchEarly()

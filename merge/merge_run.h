@@ -161,8 +161,9 @@ signals:
 private:
     void advance(Step step);
     void launchCopy();
-    bool mayLaunchEarly() const;
+    bool needsNoCount() const;
     void launchEarly();
+    void launchEarlyWithoutFolders();
     void recordCopies(bool check);
     void followCopy(qint64 items, qint64 bytes);
     void copyEnded(const MergeOutcome &outcome);
@@ -199,6 +200,8 @@ private:
     bool m_launched = false;
     // The count that cp waits for was still under way when Start was answered, or was taken again after it.
     bool m_countedSinceStart = false;
+    // Which Start a look at the source, away from the user-interface thread, was for.
+    int m_starts = 0;
     std::unique_ptr<WriteOut> m_writeOut;
 
     bool m_checkCopies = false;

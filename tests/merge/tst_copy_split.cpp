@@ -6,6 +6,7 @@
 #include "support/raw_files.h"
 #include "support/scoped_environment.h"
 
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -91,6 +93,8 @@ private slots:
     void processesForTheLoad();
     void readsTheMachinesFigures();
     void settingsFollowTheLoadUnlessTheUserSetsTheCount();
+    void sourceWithoutFoldersIsOneCpsButForLargeFiles_data();
+    void sourceWithoutFoldersIsOneCpsButForLargeFiles();
 };
 
 void TestCopySplit::plan_data()
@@ -455,6 +459,41 @@ void TestCopySplit::settingsFollowTheLoadUnlessTheUserSetsTheCount()
     const SplitSettings forced = copySplitSettings("/dev/shm", "/dev/shm", start, busy);
     QCOMPARE(forced.processes, 2);
     QVERIFY(forced.forced);
+}
+
+void TestCopySplit::sourceWithoutFoldersIsOneCpsButForLargeFiles_data()
+{
+    QTest::addColumn<QList<QByteArray>>("folders");
+    QTest::addColumn<QByteArray>("processes");
+    QTest::addColumn<bool>("oneCp");
+    QTest::newRow("files and a link only") << QList<QByteArray>() << QByteArray() << true;
+    QTest::newRow("a folder") << QList<QByteArray>{"inner"} << QByteArray() << false;
+    QTest::newRow("a hidden folder") << QList<QByteArray>{".hidden"} << QByteArray() << false;
+    QTest::newRow("the user shares") << QList<QByteArray>() << QByteArray("2") << false;
+    QTest::newRow("the user keeps one cp") << QList<QByteArray>{"inner"} << QByteArray("1") << true;
+}
+
+// On tmpfs files side by side are not shared: without a folder at the top, nothing but large files would be.
+void TestCopySplit::sourceWithoutFoldersIsOneCpsButForLargeFiles()
+{
+    QFETCH(QList<QByteArray>, folders);
+    QFETCH(QByteArray, processes);
+    QFETCH(bool, oneCp);
+    if (QThread::idealThreadCount() < 2 || !QFileInfo(QStringLiteral("/dev/shm")).isWritable() ||
+        isOnSpinningDisk("/dev/shm") || sharesSideBySide("/dev/shm"))
+        QSKIP("needs two cores and memory at /dev/shm");
+    QTemporaryDir root(QStringLiteral("/dev/shm/varrel-split-XXXXXX"));
+    const QByteArray source = QFile::encodeName(root.filePath(QStringLiteral("s")));
+    const QByteArray destination = QFile::encodeName(root.filePath(QStringLiteral("d")));
+    QVERIFY(makeFolder(source) && makeFolder(destination));
+    QVERIFY(writeFile(source + "/a", "a") && writeFile(source + "/b", "b"));
+    QVERIFY(::symlink("..", (source + "/up").constData()) == 0);
+    for (const QByteArray &folder : folders)
+        QVERIFY(makeFolder(source + '/' + folder));
+    std::optional<ScopedEnvironment> set;
+    if (!processes.isEmpty())
+        set.emplace("VARREL_COPY_PROCESSES", processes);
+    QCOMPARE(copiesWithOneProcessButForLargeFiles(source, destination), oneCp);
 }
 
 QTEST_GUILESS_MAIN(TestCopySplit)

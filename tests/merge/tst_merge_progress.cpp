@@ -1,5 +1,6 @@
 #include "core/text_constants.h"
 #include "dialogs/dialog_height.h"
+#include "merge/logic/files/storage_kind.h"
 #include "merge/main_window.h"
 #include "merge/merge_preview.h"
 #include "merge/merge_run.h"
@@ -12,6 +13,7 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -48,6 +50,7 @@ private slots:
     void answersOtherThanStartStopTheScan();
     void startWaitsForTheCount();
     void emptyDestinationDoesNotWaitForTheCount();
+    void sourceWithoutFoldersInMemoryDoesNotWaitForTheCount();
     void stopWhileWaitingForTheCount();
     void pauseWhileWaitingForTheCountHoldsBackTheCopy();
     void progressMovesInsideOneLargeFile();
@@ -59,7 +62,8 @@ private:
     QByteArray path(const char *name) const { return m_fx->path(name); }
     void chooseFolders();
     // A merge of one file into the empty destination, started while its count is held; the count ends complete once
-    // released. Shared copies wait for the count that plans them; where one cp copies all, it starts at once.
+    // released. Shared copies wait for the count that plans them; where one cp copies all, it starts at once. Empty
+    // processes leave the count of cp processes to the merge.
     std::shared_ptr<HeldScan> startWhileCounting(const QByteArray &processes = "2");
     // Presses Merge and runs step on the confirmation once it is up; step must answer it.
     void mergeAnswering(const std::function<void(QWidget *dialog)> &step);
@@ -172,7 +176,8 @@ void TestMergeProgress::answersOtherThanStartStopTheScan()
 
 std::shared_ptr<HeldScan> TestMergeProgress::startWhileCounting(const QByteArray &processes)
 {
-    m_processes.emplace("VARREL_COPY_PROCESSES", processes);
+    if (!processes.isEmpty())
+        m_processes.emplace("VARREL_COPY_PROCESSES", processes);
     writeFile(path("source/a.txt"), "a");
     chooseFolders();
     auto held = std::make_shared<HeldScan>();
@@ -224,6 +229,33 @@ void TestMergeProgress::emptyDestinationDoesNotWaitForTheCount()
     QVERIFY(m_fx->waitForEnd());
     QVERIFY(m_fx->succeeded());
     QCOMPARE(readFile(path("destination/a.txt")), QByteArray("a"));
+}
+
+void TestMergeProgress::sourceWithoutFoldersInMemoryDoesNotWaitForTheCount()
+{
+    // tmpfs shares no files side by side: a source without folders leaves the plan nothing to share but large files,
+    // and cp starts once a look at the source's top level, away from the user-interface thread, has found none.
+    if (QThread::idealThreadCount() < 2 || !QFileInfo(QStringLiteral("/dev/shm")).isWritable() ||
+        isOnSpinningDisk("/dev/shm") || sharesSideBySide("/dev/shm"))
+        QSKIP("needs two cores and memory at /dev/shm");
+    {
+        const ScopedEnvironment memory("TMPDIR", "/dev/shm");
+        m_fx.reset();
+        m_fx.emplace();
+    }
+    m_window = m_fx->window();
+    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    QVERIFY(writeFile(path("source/b.txt"), "b"));
+    m_fx->useGatedCp();
+    const std::shared_ptr<HeldScan> held = startWhileCounting(QByteArray());
+    QTRY_VERIFY(m_window->run()->processGroup() > 0);
+    QCOMPARE(m_window->run()->copyProcessCount(), 1);
+    QVERIFY(!held->released);
+    held->released = true;
+    m_fx->openGate();
+    QVERIFY(m_fx->waitForEnd());
+    QVERIFY(m_fx->succeeded());
+    QCOMPARE(readFile(path("destination/b.txt")), QByteArray("b"));
 }
 
 void TestMergeProgress::stopWhileWaitingForTheCount()

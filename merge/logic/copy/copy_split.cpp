@@ -1,5 +1,6 @@
 #include "merge/logic/copy/copy_split.h"
 
+#include "merge/logic/files/folder_walk.h"
 #include "merge/logic/files/storage_kind.h"
 
 #include <QThread>
@@ -140,6 +141,12 @@ bool copiesWithOneProcess(const QByteArray &source, const QByteArray &destinatio
 {
     // Without a look at the load, every core counts as free.
     return copySplitSettings(source, destination, CpuSample(), CpuSample()).processes < 2;
+}
+
+bool copiesWithOneProcessButForLargeFiles(const QByteArray &source, const QByteArray &destination)
+{
+    const SplitSettings settings = copySplitSettings(source, destination, CpuSample(), CpuSample());
+    return settings.processes < 2 || (!settings.forced && !settings.shareSideBySide && !mayHoldAFolder(source));
 }
 
 SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &destination, const CpuSample &countStart,

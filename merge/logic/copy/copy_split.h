@@ -43,3 +43,6 @@ SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &dest
 // Whether one cp copies the source whatever the count finds and whatever the machine does: set so, a spinning disk, or
 // one core.
 bool copiesWithOneProcess(const QByteArray &source, const QByteArray &destination);
+// The same, or files side by side are not shared and the source's top level holds no folder, which leaves the plan
+// nothing to deal out but its files of 16 MiB or more. Reads the source's whole listing.
+bool copiesWithOneProcessButForLargeFiles(const QByteArray &source, const QByteArray &destination);

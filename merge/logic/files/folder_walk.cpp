@@ -55,7 +55,7 @@ template <typename Counts> bool holdsAny(const QByteArray &path, Counts counts)
     while (const dirent *entry = ::readdir(folder)) {
         const char *name = entry->d_name;
         const bool dots = name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-        if (!dots && counts(name)) {
+        if (!dots && counts(*entry)) {
             found = true;
             break;
         }
@@ -70,12 +70,17 @@ bool isEmptyFolder(const QByteArray &path)
 {
     struct stat status;
     return ::stat(path.constData(), &status) == 0 && S_ISDIR(status.st_mode) &&
-           ::access(path.constData(), R_OK | X_OK) == 0 && !holdsAny(path, [](const char *) { return true; });
+           ::access(path.constData(), R_OK | X_OK) == 0 && !holdsAny(path, [](const dirent &) { return true; });
 }
 
 bool hasVisibleEntries(const QByteArray &path)
 {
-    return holdsAny(path, [](const char *name) { return name[0] != '.'; });
+    return holdsAny(path, [](const dirent &entry) { return entry.d_name[0] != '.'; });
+}
+
+bool mayHoldAFolder(const QByteArray &path)
+{
+    return holdsAny(path, [](const dirent &entry) { return entry.d_type == DT_DIR || entry.d_type == DT_UNKNOWN; });
 }
 
 std::optional<FolderIdentity> folderIdentity(const QByteArray &path)
