@@ -95,10 +95,12 @@ void MergeRun::start()
     // cp waits for the count: it names the links cp would write through and the files that were there before.
     if (mayLaunch())
         launchCopy();
-    else if (needsNoCount() && copiesWithOneProcess(m_source, m_destination))
-        launchEarly();
-    else if (needsNoCount())
-        launchEarlyWithoutFolders();
+    else if (needsNoCount()) {
+        if (copiesWithOneProcess(m_source, m_destination))
+            launchEarly();
+        else
+            launchEarlyWithoutFolders();
+    }
 }
 
 // An empty destination has nothing to write through, replace or be in cp's way, and where one cp copies whatever the

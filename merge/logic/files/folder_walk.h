@@ -30,7 +30,7 @@ bool isEmptyFolder(const QByteArray &path);
 // Whether path is a folder holding something that the shell's "*" names: an entry not starting with a dot.
 bool hasVisibleEntries(const QByteArray &path);
 // Whether path holds a folder, or an entry whose kind its listing does not tell; hidden ones too. Reads the whole
-// listing of a folder without one.
+// listing of a folder without one; false where it cannot be read.
 bool mayHoldAFolder(const QByteArray &path);
 
 // The folder at path, opened as a descriptor, if it is the folder with this identity; -1 otherwise. A link given as
