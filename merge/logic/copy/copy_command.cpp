@@ -122,7 +122,7 @@ QProcessEnvironment copyEnvironment(QProcessEnvironment environment)
     environment.remove(QStringLiteral("POSIXLY_CORRECT"));
     // cp takes a buffer of 128 KiB and a little for each file it copies, just over the size glibc maps afresh, and
     // returns it at the file's end: a map and an unmap for every file. The flush of the processor's address cache (TLB)
-    // that each unmap brings took half the time of copying a tree of empty files on the machines we measured. Kept on
+    // that each unmap brings took half the time of copying a tree of empty files on the machine we measured. Kept on
     // the heap, the buffer is reused. Tunables the user set come after ours and win.
     const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
     environment.insert(QStringLiteral("GLIBC_TUNABLES"),
