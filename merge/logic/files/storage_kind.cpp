@@ -14,6 +14,13 @@ constexpr long kTmpfsMagic = 0x01021994;
 constexpr long kXfsMagic = 0x58465342;
 constexpr long kBtrfsMagic = 0x9123683E;
 
+// The file system's magic number; 0 when it cannot be told.
+long fileSystemType(const QByteArray &folder)
+{
+    struct statfs system;
+    return ::statfs(folder.constData(), &system) == 0 ? long(system.f_type) : 0;
+}
+
 QByteArray firstLine(const QString &path)
 {
     QFile file(path);
@@ -82,15 +89,11 @@ bool isOnSpinningDisk(const QByteArray &folder)
 
 bool sharesSideBySide(const QByteArray &folder)
 {
-    struct statfs system;
-    return ::statfs(folder.constData(), &system) == 0 && long(system.f_type) == kExtMagic;
+    return fileSystemType(folder) == kExtMagic;
 }
 
 bool modeDecidesForOwner(const QByteArray &folder)
 {
-    struct statfs system;
-    if (::statfs(folder.constData(), &system) != 0)
-        return false;
-    const long type = long(system.f_type);
+    const long type = fileSystemType(folder);
     return type == kExtMagic || type == kTmpfsMagic || type == kXfsMagic || type == kBtrfsMagic;
 }
