@@ -1,8 +1,6 @@
 #include "merge/merge_run.h"
 
 #include "merge/logic/copy/copy_list.h"
-#include "merge/logic/copy/copy_plan.h"
-#include "merge/logic/copy/copy_split.h"
 #include "merge/logic/copy/folder_check.h"
 #include "merge/logic/copy/unfinished_files.h"
 #include "merge/logic/files/folder_walk.h"
@@ -24,7 +22,7 @@ MergeRun::MergeRun(QObject *parent) : MergeRun(Jobs(), parent)
 
 MergeRun::MergeRun(Jobs jobs, QObject *parent)
     : QObject(parent), m_preview(this), m_shell(std::move(jobs.copy)), m_writeOut(std::move(jobs.writeOut)),
-      m_checker(std::move(jobs.check))
+      m_checker(std::move(jobs.check)), m_plan(std::move(jobs.plan))
 {
     connect(&m_preview, &MergePreview::finished, this, &MergeRun::takeScan);
     connect(m_shell.get(), &ShellCopy::dataAvailable, this, &MergeRun::outputArrived);
@@ -119,7 +117,7 @@ void MergeRun::launchEarlyWithoutFolders()
 {
     QtConcurrent::run(copiesWithOneProcessButForLargeFiles, m_source, m_destination)
         .then(this, [this, start = m_starts](bool oneProcess) {
-            if (oneProcess && start == m_starts && m_state == State::Starting && !mayLaunch() && needsNoCount())
+            if (oneProcess && start == m_starts && m_state == State::Starting && !m_preview.counts() && needsNoCount())
                 launchEarly();
         });
 }
@@ -134,7 +132,7 @@ void MergeRun::launchEarly()
 
 bool MergeRun::mayLaunch() const
 {
-    return m_preview.counts() && !m_keeping.isWorking();
+    return m_preview.counts() && !m_keeping.isWorking() && !m_planning;
 }
 
 void MergeRun::launchCopy()
@@ -158,6 +156,31 @@ void MergeRun::launchCopy()
         settle(unchanged);
         return;
     }
+    // Where the work splits, several cp processes share it. Their plan reads the source's every name and writes what
+    // each cp is given, which takes a while on a large folder: away from the user-interface thread. Until it is
+    // ready the merge may still be stopped, paused or ended, and nothing has been touched.
+    const SplitSettings settings = copySplitSettings(m_source, m_destination, counted.cpuAtStart, sampleCpu());
+    if (settings.processes < 2) {
+        launchPlanned(counted, {});
+        return;
+    }
+    m_planning = true;
+    QtConcurrent::run(m_plan, m_source, counted, settings)
+        .then(this, [this, plan = ++m_plans, counted](CopyPlan planned) {
+            if (plan == m_plans && std::exchange(m_planning, false))
+                launchPlanned(counted, std::move(planned));
+        });
+}
+
+// Drops the plan under way, if any: the merge it was for has ended or waits again.
+void MergeRun::dropPlan()
+{
+    ++m_plans;
+    m_planning = false;
+}
+
+void MergeRun::launchPlanned(const MergeScan &counted, CopyPlan plan)
+{
     // Written before cp starts, so that a program that dies during the merge leaves all the next start needs.
     if (m_options.keepReplaced &&
         !m_keeping.begin(m_source, m_destination, counted.keptEntries.get(), counted.replacedFiles)) {
@@ -179,8 +202,9 @@ void MergeRun::launchCopy()
     }
     removeLinks(m_destination, counted.linksToRemove);
     recordCopies(m_checkCopies);
-    // Where the work splits, several cp processes share it.
-    m_shell->shareNextCopy(planCopy(m_source, m_destination, counted));
+    if (!makeSharedFolder(plan, m_source, m_destination))
+        plan = CopyPlan();
+    m_shell->shareNextCopy(std::move(plan));
     m_shell->start(m_source, m_destination, m_options,
                    [counted](dev_t device, ino_t inode) { return counted.replacesFile(device, inode); });
     followCopy(counted.items(), counted.bytes);
@@ -250,6 +274,7 @@ void MergeRun::settle(const MergeOutcome &outcome)
     m_leftSinceCheck = 0;
     m_progressPoll.stop();
     m_preview.abandon();
+    dropPlan();
     m_lock.unlock();
     m_launched = false;
     m_ranMs = isCopying() ? copyMilliseconds() : 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "merge/copy_checker.h"
+#include "merge/logic/copy/copy_plan.h"
+#include "merge/logic/copy/copy_split.h"
 #include "merge/logic/copy/folder_lock.h"
 #include "merge/logic/copy/progress_estimate.h"
 #include "merge/logic/files/existing_files.h"
@@ -67,6 +69,8 @@ public:
         std::unique_ptr<ShellCopy> copy = std::make_unique<ShellCopy>();
         std::unique_ptr<WriteOut> writeOut = std::make_unique<WriteOut>();
         std::unique_ptr<CopyChecker> check = std::make_unique<CopyChecker>();
+        // Shares the copy out, away from the user-interface thread.
+        std::function<CopyPlan(const QByteArray &, const CopyNeeds &, const SplitSettings &)> plan = planCopy;
     };
 
     explicit MergeRun(QObject *parent = nullptr);
@@ -161,6 +165,8 @@ signals:
 private:
     void advance(Step step);
     void launchCopy();
+    void dropPlan();
+    void launchPlanned(const MergeScan &counted, CopyPlan plan);
     bool needsNoCount() const;
     void launchEarly();
     void launchEarlyWithoutFolders();
@@ -202,6 +208,10 @@ private:
     bool m_countedSinceStart = false;
     // Which Start a look at the source, away from the user-interface thread, was for.
     int m_starts = 0;
+    // The plan of the copy's shares is being made away from the user-interface thread, and which one the run
+    // waits for.
+    bool m_planning = false;
+    int m_plans = 0;
     std::unique_ptr<WriteOut> m_writeOut;
 
     bool m_checkCopies = false;
@@ -221,4 +231,5 @@ private:
     QList<HeldFolderTimes> m_foldersCopiedInto;
     qint64 m_leftSinceCheck = 0;
     std::unique_ptr<CopyChecker> m_checker;
+    std::function<CopyPlan(const QByteArray &, const CopyNeeds &, const SplitSettings &)> m_plan;
 };

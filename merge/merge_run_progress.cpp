@@ -11,6 +11,8 @@ void MergeRun::pause()
     // Before cp has started there is nothing to freeze: the pause holds back its start.
     if (!mayPause() || (!cpWaits() && !m_shell->pause()))
         return;
+    // A plan made for now may be stale when the pause ends: the resume makes it again.
+    dropPlan();
     // The paused figures say how far the copy got, also when it was quicker than a poll.
     pollProgress();
     m_progressPoll.stop();

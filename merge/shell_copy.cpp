@@ -47,9 +47,9 @@ void ShellCopy::setShell(const QString &shell)
     m_shell = shell;
 }
 
-void ShellCopy::shareNextCopy(const CopyPlan &plan)
+void ShellCopy::shareNextCopy(CopyPlan plan)
 {
-    m_plan = plan;
+    m_plan = std::move(plan);
 }
 
 bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, const CopyOptions &options,
@@ -70,16 +70,10 @@ bool ShellCopy::start(const QByteArray &source, const QByteArray &destination, c
         m_sharedFolderTimes[1] = folder.st_mtim;
     }
     takeLines(QProcess::StandardOutput, plan.firstLines);
-    for (const QList<QByteArray> &share : plan.shares) {
-        // Below a folder shared out, entries come on the shell's input, to be copied into that folder; beside it, a
-        // few top-level entries come as arguments. Without one, every entry comes on the input.
-        QList<QByteArray> names;
-        QList<QByteArray> below;
-        for (const QByteArray &path : share)
-            (!plan.deeper.isEmpty() && !path.contains('/') ? names : below) << path;
-        const CopyCommand command = copyShareCommand(source, destination, options, plan.deeper, names, m_shell);
+    for (const CopyShare &share : plan.shares) {
+        const CopyCommand command = copyShareCommand(source, destination, options, plan.deeper, share.names, m_shell);
         // One that cannot start has ended the copy already.
-        if (!startLane(command, shareInput(source, below)) || !m_running)
+        if (!startLane(command, share.input) || !m_running)
             break;
     }
     return true;

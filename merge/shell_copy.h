@@ -47,7 +47,7 @@ public:
     std::shared_ptr<ErrorLog> errorLog() const { return m_errors; }
     // The next start shares the copy between a cp process for each of the plan's shares, all at once; its first lines
     // come before cp's own, as if cp had printed them (the line for a folder made ahead of it).
-    void shareNextCopy(const CopyPlan &plan);
+    void shareNextCopy(CopyPlan plan);
     // The shells of the latest copy: one, or one for each share.
     int processCount() const { return int(m_lanes.size()); }
     // The copy's process group, 0 before it started.

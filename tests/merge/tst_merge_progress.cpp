@@ -284,7 +284,7 @@ void TestMergeProgress::pauseWhileWaitingForTheCountHoldsBackTheCopy()
     QCOMPARE(entryCount(path("destination")), 0);
 
     m_window->run()->resume();
-    QVERIFY(m_window->run()->processGroup() > 0);
+    QTRY_VERIFY(m_window->run()->processGroup() > 0);
     QVERIFY(m_fx->waitForEnd());
     QVERIFY(m_fx->succeeded());
     QCOMPARE(readFile(path("destination/a.txt")), QByteArray("a"));

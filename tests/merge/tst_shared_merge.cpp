@@ -6,6 +6,9 @@
 #include "support/scoped_environment.h"
 
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +81,8 @@ private slots:
     void leavesTheTreeOneCpLeaves_data();
     void leavesTheTreeOneCpLeaves();
     void takesTheSourceAsItIsAtStart();
+    void stopOrPauseWhileThePlanIsMadeTouchesNothing_data();
+    void stopOrPauseWhileThePlanIsMadeTouchesNothing();
     void pauseFreezesEveryProcess();
     void stopEndsEveryProcessAndLeavesNoPartialFile();
 
@@ -256,6 +261,55 @@ void TestSharedMerge::takesTheSourceAsItIsAtStart()
     QCOMPARE(readFile(destination + "/new at the top"), QByteArray("new"));
     QCOMPARE(readFile(destination + "/all/new below"), QByteArray("new"));
     QVERIFY(!pathExists(destination + "/all/delta"));
+    QCOMPARE(treeOf(destination), treeOf(source));
+}
+
+void TestSharedMerge::stopOrPauseWhileThePlanIsMadeTouchesNothing_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("stop") << true;
+    QTest::newRow("pause, then resume") << false;
+}
+
+void TestSharedMerge::stopOrPauseWhileThePlanIsMadeTouchesNothing()
+{
+    // The plan is made away from the user-interface thread once Start finds the count done; until it is ready, the
+    // run waits, and a plan that comes after a stop or a pause makes nothing, not even the folder shared out.
+    QFETCH(bool, stop);
+    const QByteArray source = makeSource(QStringLiteral("one folder"));
+    const QByteArray destination = folder("destination");
+    const ScopedEnvironment count("VARREL_COPY_PROCESSES", "2");
+    // The first plan waits for the test; held apart from the test's own, in case it fails first.
+    const auto mayPlan = std::make_shared<QSemaphore>();
+    const auto plans = std::make_shared<std::atomic_int>(0);
+    const auto release = qScopeGuard([mayPlan] { mayPlan->release(); });
+    MergeRun::Jobs jobs;
+    jobs.plan = [mayPlan, plans](const QByteArray &from, const CopyNeeds &scan, const SplitSettings &settings) {
+        if ((*plans)++ == 0)
+            mayPlan->acquire();
+        return planCopy(from, scan, settings);
+    };
+    MergeRun run(std::move(jobs));
+    QSignalSpy counted(&run, &MergeRun::scanFinished);
+    QVERIFY(run.prepare(source, destination, ExistingFiles::Replace));
+    QVERIFY(counted.wait(30000));
+    run.start();
+    QCOMPARE(run.state(), MergeRun::State::Starting);
+    stop ? run.stop() : run.pause();
+    mayPlan->release();
+    QTRY_COMPARE(plans->load(), 1);
+    QTest::qWait(100);
+    QCOMPARE(run.state(), stop ? MergeRun::State::Ended : MergeRun::State::Paused);
+    QCOMPARE(entryCount(destination), 0);
+    QCOMPARE(run.processGroup(), 0);
+    if (stop) {
+        QCOMPARE(run.outcome().ending, MergeOutcome::Ending::Stopped);
+        return;
+    }
+    run.resume();
+    QTRY_VERIFY_WITH_TIMEOUT(run.state() == MergeRun::State::Ended, 30000);
+    QVERIFY2(run.outcome().succeeded(), qPrintable(run.outcome().failure));
+    QVERIFY(run.copyProcessCount() >= 2);
     QCOMPARE(treeOf(destination), treeOf(source));
 }
 

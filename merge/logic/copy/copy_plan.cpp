@@ -1,5 +1,6 @@
 #include "merge/logic/copy/copy_plan.h"
 
+#include "merge/logic/copy/copy_command.h"
 #include "merge/logic/copy/copy_split.h"
 #include "merge/logic/copy/cp_quoting.h"
 
@@ -43,7 +44,7 @@ template <typename Take> void forEachNameIn(const QByteArray &folder, bool top, 
 // The source may have changed since the scan: an entry gone since is left out, as the shell's glob would leave it
 // out, and a new one goes to the first share, so that the shares take what one cp would take now. The planned paths
 // are looked up through views of the plan's own, so that a folder of many entries holds its names once.
-void takeTheSourceAsItIs(CopyPlan &plan, const QByteArray &source)
+void takeTheSourceAsItIs(CopySplit &plan, const QByteArray &source)
 {
     const bool goesDeeper = !plan.deeper.isEmpty();
     // Keeps the planned paths alive while the shares drop some: the views below point into them.
@@ -84,41 +85,61 @@ void takeTheSourceAsItIs(CopyPlan &plan, const QByteArray &source)
     plan.shares.removeIf([](const QList<QByteArray> &share) { return share.isEmpty(); });
 }
 
-} // namespace
-
-CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const CopyNeeds &scan)
+// Below a folder shared out, entries come on the shell's input, to be copied into that folder; beside it, a few
+// top-level entries come as arguments. Without one, every entry comes on the input.
+CopyShare shareOf(const QList<QByteArray> &paths, const QByteArray &source, bool goesDeeper)
 {
-    return planCopy(source, destination, scan, copySplitSettings(source, destination, scan.cpuAtStart, sampleCpu()));
+    CopyShare share;
+    QList<QByteArray> below;
+    for (const QByteArray &path : paths)
+        (goesDeeper && !path.contains('/') ? share.names : below) << path;
+    share.input = shareInput(source, below);
+    return share;
 }
 
-CopyPlan planCopy(const QByteArray &source, const QByteArray &destination, const CopyNeeds &scan,
-                  const SplitSettings &settings)
+} // namespace
+
+CopyPlan planCopy(const QByteArray &source, const CopyNeeds &scan, const SplitSettings &settings)
 {
-    const CopySplit split = planCopySplit(scan.topEntries, settings);
+    CopySplit split = planCopySplit(scan.topEntries, settings);
     if (!split.isSplit())
         return {};
-    CopyPlan plan{split.shares, split.deeper, {}};
-    takeTheSourceAsItIs(plan, absolute(source));
-    if (plan.shares.size() < 2)
+    takeTheSourceAsItIs(split, absolute(source));
+    if (split.shares.size() < 2)
         return {};
-    if (split.deeper.isEmpty())
-        return plan;
-    // A folder gone from the source since is not made.
-    if (!isFolder(absolute(source) + '/' + split.deeper))
-        return {};
-    const QByteArray made = absolute(destination) + '/' + split.deeper;
-    if (!split.deeperIsNew)
-        return isFolder(made) ? plan : CopyPlan();
-    const QString line = cpCopiedLine(absolute(source) + '/' + split.deeper, made);
-    const auto entry = std::find_if(scan.topEntries.cbegin(), scan.topEntries.cend(),
-                                    [&split](const ScannedEntry &top) { return top.name == split.deeper; });
-    if (line.isEmpty() || entry == scan.topEntries.cend())
-        return {};
+    CopyPlan plan;
+    if (!split.deeper.isEmpty()) {
+        // A folder gone from the source since is not made.
+        if (!isFolder(absolute(source) + '/' + split.deeper))
+            return {};
+        const auto entry = std::find_if(scan.topEntries.cbegin(), scan.topEntries.cend(),
+                                        [&split](const ScannedEntry &top) { return top.name == split.deeper; });
+        if (entry == scan.topEntries.cend())
+            return {};
+        plan.deeper = split.deeper;
+        plan.deeperIsNew = split.deeperIsNew;
+        plan.deeperMode = entry->mode;
+    }
+    for (const QList<QByteArray> &paths : std::as_const(split.shares))
+        plan.shares << shareOf(paths, source, !plan.deeper.isEmpty());
+    return plan;
+}
+
+bool makeSharedFolder(CopyPlan &plan, const QByteArray &source, const QByteArray &destination)
+{
+    if (plan.deeper.isEmpty())
+        return true;
+    const QByteArray made = absolute(destination) + '/' + plan.deeper;
+    if (!plan.deeperIsNew)
+        return isFolder(made);
+    const QString line = cpCopiedLine(absolute(source) + '/' + plan.deeper, made);
+    if (line.isEmpty())
+        return false;
     // cp asks for the source's permission bits and the umask takes its share; one made meanwhile by someone else is
     // merged into, as cp would.
-    if (::mkdir(made.constData(), entry->mode & 0777) == 0)
+    if (::mkdir(made.constData(), plan.deeperMode & 0777) == 0)
         plan.firstLines << line;
     else if (errno != EEXIST || !isFolder(made))
-        return {};
-    return plan;
+        return false;
+    return true;
 }
