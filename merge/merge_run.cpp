@@ -94,10 +94,12 @@ void MergeRun::start()
     if (mayLaunch())
         launchCopy();
     else if (needsNoCount()) {
-        if (copiesWithOneProcess(m_source, m_destination))
+        // Without a look at the load, every core counts as free.
+        const SplitSettings settings = m_splitSettings(m_source, m_destination, CpuSample(), CpuSample());
+        if (settings.processes < 2)
             launchEarly();
         else
-            launchEarlyWithoutFolders();
+            launchEarlyWithoutFolders(settings);
     }
 }
 
@@ -113,13 +115,14 @@ bool MergeRun::needsNoCount() const
 // Where files side by side are not shared, a source without folders at its top is one cp's too, bar a share for each
 // large file, which a merge started before the count forgoes rather than wait. Whether it has one takes its whole
 // listing, read away from the user-interface thread; meanwhile the count may end, or the merge with it.
-void MergeRun::launchEarlyWithoutFolders()
+void MergeRun::launchEarlyWithoutFolders(const SplitSettings &settings)
 {
-    QtConcurrent::run(copiesWithOneProcessButForLargeFiles, m_source, m_destination)
-        .then(this, [this, start = m_starts](bool oneProcess) {
-            if (oneProcess && start == m_starts && m_state == State::Starting && !m_preview.counts() && needsNoCount())
-                launchEarly();
-        });
+    QtConcurrent::run([settings, source = m_source] {
+        return copiesWithOneProcessButForLargeFiles(settings, source);
+    }).then(this, [this, start = m_starts](bool oneProcess) {
+        if (oneProcess && start == m_starts && m_state == State::Starting && !m_preview.counts() && needsNoCount())
+            launchEarly();
+    });
 }
 
 void MergeRun::launchEarly()
@@ -159,7 +162,7 @@ void MergeRun::launchCopy()
     // Where the work splits, several cp processes share it. Their plan reads the source's every name and writes what
     // each cp is given, which takes a while on a large folder: away from the user-interface thread. Until it is
     // ready the merge may still be stopped, paused or ended, and nothing has been touched.
-    const SplitSettings settings = copySplitSettings(m_source, m_destination, counted.cpuAtStart, sampleCpu());
+    const SplitSettings settings = m_splitSettings(m_source, m_destination, counted.cpuAtStart, sampleCpu());
     if (settings.processes < 2) {
         launchPlanned(counted, {});
         return;

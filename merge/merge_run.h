@@ -142,9 +142,12 @@ public:
     // How long the copy has run, or ran, without the time it was paused.
     qint64 copyMilliseconds() const { return m_ranMs + (m_copyClock.isValid() ? m_copyClock.elapsed() : 0); }
 
-    // Seams for tests: the shell, the scan, and the copy's process group.
+    // Seams for tests: the shell, the scan, how the copy may be shared, and the copy's process group.
     void setShell(const QString &shell) { m_shell->setShell(shell); }
     void setScan(MergePreview::Scan scan) { m_preview.setScan(std::move(scan)); }
+    using SplitSettingsFor =
+        std::function<SplitSettings(const QByteArray &, const QByteArray &, const CpuSample &, const CpuSample &)>;
+    void setSplitSettings(SplitSettingsFor settings) { m_splitSettings = std::move(settings); }
     pid_t processGroup() const { return m_shell->processGroup(); }
     // Runs between the end of the copy and the start of the check.
     void setBeforeCheck(std::function<void()> beforeCheck) { m_beforeCheck = std::move(beforeCheck); }
@@ -169,7 +172,7 @@ private:
     void launchPlanned(const MergeScan &counted, CopyPlan plan);
     bool needsNoCount() const;
     void launchEarly();
-    void launchEarlyWithoutFolders();
+    void launchEarlyWithoutFolders(const SplitSettings &settings);
     void recordCopies(bool check);
     void followCopy(qint64 items, qint64 bytes);
     void copyEnded(const MergeOutcome &outcome);
@@ -232,4 +235,5 @@ private:
     qint64 m_leftSinceCheck = 0;
     std::unique_ptr<CopyChecker> m_checker;
     std::function<CopyPlan(const QByteArray &, const CopyNeeds &, const SplitSettings &)> m_plan;
+    SplitSettingsFor m_splitSettings = copySplitSettings;
 };

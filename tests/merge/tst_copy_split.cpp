@@ -14,7 +14,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <optional>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -62,6 +61,7 @@ QList<QByteArray> allPaths(const CopySplit &split)
 
 Q_DECLARE_METATYPE(QList<ScannedEntry>)
 Q_DECLARE_METATYPE(CpuSample)
+Q_DECLARE_METATYPE(SplitSettings)
 
 namespace {
 
@@ -263,7 +263,7 @@ void TestCopySplit::storageOfThisMachine()
     QVERIFY(::stat("/dev/shm", &memory) == 0);
     QCOMPARE(blockDeviceOf(memory.st_dev), dev_t(0));
     QVERIFY(!isOnSpinningDisk("/dev/shm"));
-    QVERIFY(!sharesSideBySide("/dev/shm"));
+    QVERIFY(sharesSideBySide("/dev/shm"));
     // Every block device the system lists is judged by its own queue/rotational, partitions by their disk's.
     QDir blocks(QStringLiteral("/sys/block"));
     const QStringList devices = blocks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -464,36 +464,32 @@ void TestCopySplit::settingsFollowTheLoadUnlessTheUserSetsTheCount()
 void TestCopySplit::sourceWithoutFoldersIsOneCpsButForLargeFiles_data()
 {
     QTest::addColumn<QList<QByteArray>>("folders");
-    QTest::addColumn<QByteArray>("processes");
+    QTest::addColumn<SplitSettings>("settings");
     QTest::addColumn<bool>("oneCp");
-    QTest::newRow("files and a link only") << QList<QByteArray>() << QByteArray() << true;
-    QTest::newRow("a folder") << QList<QByteArray>{"inner"} << QByteArray() << false;
-    QTest::newRow("a hidden folder") << QList<QByteArray>{".hidden"} << QByteArray() << false;
-    QTest::newRow("the user shares") << QList<QByteArray>() << QByteArray("2") << false;
-    QTest::newRow("the user keeps one cp") << QList<QByteArray>{"inner"} << QByteArray("1") << true;
+    const SplitSettings apart{2, false, false};
+    QTest::newRow("files and a link only") << QList<QByteArray>() << apart << true;
+    QTest::newRow("a folder") << QList<QByteArray>{"inner"} << apart << false;
+    QTest::newRow("a hidden folder") << QList<QByteArray>{".hidden"} << apart << false;
+    QTest::newRow("files side by side shared") << QList<QByteArray>() << SplitSettings{2, true, false} << false;
+    QTest::newRow("the user shares") << QList<QByteArray>() << SplitSettings{2, false, true} << false;
+    QTest::newRow("one cp") << QList<QByteArray>{"inner"} << SplitSettings{1, false, false} << true;
 }
 
-// On tmpfs files side by side are not shared: without a folder at the top, nothing but large files would be.
+// Where files side by side are not shared, a source without a folder at the top leaves nothing to share but large
+// files.
 void TestCopySplit::sourceWithoutFoldersIsOneCpsButForLargeFiles()
 {
     QFETCH(QList<QByteArray>, folders);
-    QFETCH(QByteArray, processes);
+    QFETCH(SplitSettings, settings);
     QFETCH(bool, oneCp);
-    if (QThread::idealThreadCount() < 2 || !QFileInfo(QStringLiteral("/dev/shm")).isWritable() ||
-        isOnSpinningDisk("/dev/shm") || sharesSideBySide("/dev/shm"))
-        QSKIP("needs two cores and memory at /dev/shm");
-    QTemporaryDir root(QStringLiteral("/dev/shm/varrel-split-XXXXXX"));
+    QTemporaryDir root;
     const QByteArray source = QFile::encodeName(root.filePath(QStringLiteral("s")));
-    const QByteArray destination = QFile::encodeName(root.filePath(QStringLiteral("d")));
-    QVERIFY(makeFolder(source) && makeFolder(destination));
+    QVERIFY(makeFolder(source));
     QVERIFY(writeFile(source + "/a", "a") && writeFile(source + "/b", "b"));
     QVERIFY(::symlink("..", (source + "/up").constData()) == 0);
     for (const QByteArray &folder : folders)
         QVERIFY(makeFolder(source + '/' + folder));
-    std::optional<ScopedEnvironment> set;
-    if (!processes.isEmpty())
-        set.emplace("VARREL_COPY_PROCESSES", processes);
-    QCOMPARE(copiesWithOneProcessButForLargeFiles(source, destination), oneCp);
+    QCOMPARE(copiesWithOneProcessButForLargeFiles(settings, source), oneCp);
 }
 
 QTEST_GUILESS_MAIN(TestCopySplit)

@@ -1,6 +1,5 @@
 #include "core/text_constants.h"
 #include "dialogs/dialog_height.h"
-#include "merge/logic/files/storage_kind.h"
 #include "merge/main_window.h"
 #include "merge/merge_preview.h"
 #include "merge/merge_run.h"
@@ -13,14 +12,12 @@
 
 #include <QAccessible>
 #include <QAccessibleValueInterface>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <fcntl.h>
 #include <functional>
@@ -50,7 +47,7 @@ private slots:
     void answersOtherThanStartStopTheScan();
     void startWaitsForTheCount();
     void emptyDestinationDoesNotWaitForTheCount();
-    void sourceWithoutFoldersInMemoryDoesNotWaitForTheCount();
+    void sourceWithoutFoldersDoesNotWaitForTheCount();
     void stopWhileWaitingForTheCount();
     void pauseWhileWaitingForTheCountHoldsBackTheCopy();
     void progressMovesInsideOneLargeFile();
@@ -231,20 +228,12 @@ void TestMergeProgress::emptyDestinationDoesNotWaitForTheCount()
     QCOMPARE(readFile(path("destination/a.txt")), QByteArray("a"));
 }
 
-void TestMergeProgress::sourceWithoutFoldersInMemoryDoesNotWaitForTheCount()
+void TestMergeProgress::sourceWithoutFoldersDoesNotWaitForTheCount()
 {
-    // tmpfs shares no files side by side: a source without folders leaves the plan nothing to share but large files,
-    // and cp starts once a look at the source's top level, away from the user-interface thread, has found none.
-    if (QThread::idealThreadCount() < 2 || !QFileInfo(QStringLiteral("/dev/shm")).isWritable() ||
-        isOnSpinningDisk("/dev/shm") || sharesSideBySide("/dev/shm"))
-        QSKIP("needs two cores and memory at /dev/shm");
-    {
-        const ScopedEnvironment memory("TMPDIR", "/dev/shm");
-        m_fx.reset();
-        m_fx.emplace();
-    }
-    m_window = m_fx->window();
-    QVERIFY(makeFolder(path("source")) && makeFolder(path("destination")));
+    // Where files side by side are not shared, a source without folders leaves the plan nothing to share but large
+    // files, and cp starts once a look at the source's top level, away from the user-interface thread, has found none.
+    m_window->run()->setSplitSettings(
+        [](const QByteArray &, const QByteArray &, const CpuSample &, const CpuSample &) { return SplitSettings{2}; });
     QVERIFY(writeFile(path("source/b.txt"), "b"));
     m_fx->useGatedCp();
     const std::shared_ptr<HeldScan> held = startWhileCounting(QByteArray());

@@ -137,15 +137,8 @@ CopySplit planCopySplit(const QList<ScannedEntry> &top, const SplitSettings &set
     return split;
 }
 
-bool copiesWithOneProcess(const QByteArray &source, const QByteArray &destination)
+bool copiesWithOneProcessButForLargeFiles(const SplitSettings &settings, const QByteArray &source)
 {
-    // Without a look at the load, every core counts as free.
-    return copySplitSettings(source, destination, CpuSample(), CpuSample()).processes < 2;
-}
-
-bool copiesWithOneProcessButForLargeFiles(const QByteArray &source, const QByteArray &destination)
-{
-    const SplitSettings settings = copySplitSettings(source, destination, CpuSample(), CpuSample());
     return settings.processes < 2 || (!settings.forced && !settings.shareSideBySide && !mayHoldAFolder(source));
 }
 

@@ -40,9 +40,7 @@ CopySplit planCopySplit(const QList<ScannedEntry> &top, const SplitSettings &set
 // above 1 shares wherever two entries can be shared.
 SplitSettings copySplitSettings(const QByteArray &source, const QByteArray &destination, const CpuSample &countStart,
                                 const CpuSample &now);
-// Whether one cp copies the source whatever the count finds and whatever the machine does: set so, a spinning disk, or
-// one core.
-bool copiesWithOneProcess(const QByteArray &source, const QByteArray &destination);
-// The same, or files side by side are not shared and the source's top level holds no folder, which leaves the plan
+// Whether one cp copies the source whatever the count finds and whatever the machine does with these settings: one
+// process, or files side by side are not shared and the source's top level holds no folder, which leaves the plan
 // nothing to deal out but its files of 16 MiB or more. Reads the source's whole listing.
-bool copiesWithOneProcessButForLargeFiles(const QByteArray &source, const QByteArray &destination);
+bool copiesWithOneProcessButForLargeFiles(const SplitSettings &settings, const QByteArray &source);

@@ -89,7 +89,8 @@ bool isOnSpinningDisk(const QByteArray &folder)
 
 bool sharesSideBySide(const QByteArray &folder)
 {
-    return fileSystemType(folder) == kExtMagic;
+    const long type = fileSystemType(folder);
+    return type == kExtMagic || type == kTmpfsMagic;
 }
 
 bool modeDecidesForOwner(const QByteArray &folder)

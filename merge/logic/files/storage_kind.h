@@ -18,9 +18,8 @@ bool isRotational(dev_t blockDevice);
 // Whether the folder lies on a disk that calls itself rotational; false for memory and network file systems.
 bool isOnSpinningDisk(const QByteArray &folder);
 
-// Whether several cp processes creating files side by side in one folder of this file system gained here (ext4) or
-// lost (tmpfs on the machine first measured; a later one gained there, but the plan for a huge folder then held up the
-// window; the others were not measured).
+// Whether several cp processes creating files side by side in one folder of this file system gained here: on ext4,
+// and on tmpfs once cp was fed its names in few batches (it lost there before). The others were not measured.
 bool sharesSideBySide(const QByteArray &folder);
 
 // Whether on this file system a file's mode bits alone say what its owner may do, as on the local Linux file systems
