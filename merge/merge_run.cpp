@@ -170,8 +170,10 @@ void MergeRun::launchCopy()
     m_planning = true;
     QtConcurrent::run(m_plan, m_source, counted, settings)
         .then(this, [this, plan = ++m_plans, counted](CopyPlan planned) {
-            if (plan == m_plans && std::exchange(m_planning, false))
-                launchPlanned(counted, std::move(planned));
+            if (plan != m_plans)
+                return;
+            m_planning = false;
+            launchPlanned(counted, std::move(planned));
         });
 }
 
