@@ -96,9 +96,14 @@ qint64 commandLineRoom(const QProcessEnvironment &environment, qint64 argMax)
 QByteArray shareInput(const QByteArray &source, const QList<QByteArray> &paths)
 {
     const QByteArray from = source.startsWith('/') ? source : QFile::encodeName(QDir::currentPath()) + '/' + source;
-    QByteArray input;
+    // Sized once: the input of a huge folder is tens of megabytes.
+    qsizetype bytes = 0;
     for (const QByteArray &path : paths)
-        input += from + '/' + path + '\0';
+        bytes += from.size() + path.size() + 2;
+    QByteArray input;
+    input.reserve(bytes);
+    for (const QByteArray &path : paths)
+        input.append(from).append('/').append(path).append('\0');
     return input;
 }
 

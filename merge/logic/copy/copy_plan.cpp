@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,44 +45,46 @@ template <typename Take> void forEachNameIn(const QByteArray &folder, bool top, 
 
 // The source may have changed since the scan: an entry gone since is left out, as the shell's glob would leave it
 // out, and a new one goes to the first share, so that the shares take what one cp would take now. The planned paths
-// are looked up through views of the plan's own, so that a folder of many entries holds its names once.
+// are looked up through views of the plan's own, so that a folder of many entries holds its names once; each view
+// leads to the path's place in the shares, which says whether the source still has it.
 void takeTheSourceAsItIs(CopySplit &plan, const QByteArray &source)
 {
     const bool goesDeeper = !plan.deeper.isEmpty();
-    // Keeps the planned paths alive while the shares drop some: the views below point into them.
-    const QList<QList<QByteArray>> planned = plan.shares;
-    QHash<QByteArrayView, bool> atTop;
-    QHash<QByteArrayView, bool> below;
-    for (const QList<QByteArray> &share : planned) {
+    QHash<QByteArrayView, qsizetype> atTop;
+    QHash<QByteArrayView, qsizetype> below;
+    qsizetype places = 0;
+    for (const QList<QByteArray> &share : std::as_const(plan.shares)) {
         for (const QByteArray &path : share) {
             const qsizetype slash = path.indexOf('/');
             if (slash < 0)
-                atTop.insert(path, false);
+                atTop.insert(path, places++);
             else
-                below.insert(QByteArrayView(path).sliced(slash + 1), false);
+                below.insert(QByteArrayView(path).sliced(slash + 1), places++);
         }
     }
+    std::vector<bool> found(places);
     QList<QByteArray> added;
     forEachNameIn(source, true, [&](QByteArrayView name) {
-        if (const auto found = atTop.find(name); found != atTop.end())
-            *found = true;
+        if (const auto place = atTop.constFind(name); place != atTop.cend())
+            found[*place] = true;
         else if (!(goesDeeper && name == plan.deeper))
             added << name.toByteArray();
     });
     if (goesDeeper) {
         forEachNameIn(source + '/' + plan.deeper, false, [&](QByteArrayView name) {
-            if (const auto found = below.find(name); found != below.end())
-                *found = true;
+            if (const auto place = below.constFind(name); place != below.cend())
+                found[*place] = true;
             else
                 added << plan.deeper + '/' + name.toByteArray();
         });
     }
-    for (QList<QByteArray> &share : plan.shares) {
-        share.removeIf([&](const QByteArray &path) {
-            const qsizetype slash = path.indexOf('/');
-            return slash < 0 ? !atTop.value(path) : !below.value(QByteArrayView(path).sliced(slash + 1));
-        });
-    }
+    // The views go before the paths they point into.
+    atTop = {};
+    below = {};
+    // The shares are gone through in the order their places were given.
+    qsizetype place = 0;
+    for (QList<QByteArray> &share : plan.shares)
+        share.removeIf([&](const QByteArray &) { return !found[place++]; });
     plan.shares.first() << added;
     plan.shares.removeIf([](const QList<QByteArray> &share) { return share.isEmpty(); });
 }
@@ -120,8 +124,9 @@ CopyPlan planCopy(const QByteArray &source, const CopyNeeds &scan, const SplitSe
         plan.deeperIsNew = split.deeperIsNew;
         plan.deeperMode = entry->mode;
     }
-    for (const QList<QByteArray> &paths : std::as_const(split.shares))
-        plan.shares << shareOf(paths, source, !plan.deeper.isEmpty());
+    // Each share's paths go once its input holds them.
+    for (QList<QByteArray> &paths : split.shares)
+        plan.shares << shareOf(std::exchange(paths, {}), source, !plan.deeper.isEmpty());
     return plan;
 }
 
