@@ -114,6 +114,7 @@ run_location() { # LOCATION FOLDER
     # The count chosen by the load: with a core taken, two cp would only compete.
     if [ -z "$merge_env" ]; then
         tree=nested-100-busy; measure "$location" "$tree" wide 50000 1024 "" "bare merge"
+        tree=flat-50k-busy; measure "$location" "$tree" flat 50000 1024 "" "bare merge"
     fi
     # Three and four processes on two cores, for the record: the merge chooses one per core.
     if [ "$location" = tmpfs ] && [ "$shrink" -eq 1 ]; then
@@ -148,7 +149,7 @@ target() { # TREE LOCATION
     two-1g) echo 0.60 ;;
     one-folder) echo 0.85 ;;
     flat-50k) if [ "$2" = tmpfs ]; then echo 1.02; else echo 1.00; fi ;;
-    nested-100-busy) echo 1.02 ;;
+    nested-100-busy | flat-50k-busy) echo 1.02 ;;
     *) echo - ;;
     esac
 }
@@ -166,7 +167,8 @@ else
 fi
 echo "Trees: nested-100, 50,000 files of 1 KiB, 100 to a folder, under 100 top-level folders; two-1g, two files of 1 GiB;"
 echo "one-folder, the nested tree inside one top-level folder; flat-50k, 50,000 files of 1 KiB in one folder;"
-echo "nested-100-busy, the nested tree with a busy loop taking a core through every copy, bare and merge alike."
+echo "nested-100-busy and flat-50k-busy, the nested and the flat tree with a busy loop taking a core through every copy,"
+echo "bare and merge alike."
 echo "Bare copy: \`sh -c 'cp -R -v -- \"\$1\"/* \"\$2\"' sh SRC DST\`. Merge: Varrel's main window, offscreen, from the Start"
 echo "answer to the end of the copy. tmpfs is /dev/shm; the disk is ${TMPDIR:-/tmp}."
 for location in tmpfs disk; do
@@ -177,7 +179,7 @@ echo
 echo "| storage | tree | cp processes | bare cp, s | merge, s | merge/bare | target | met |"
 echo "|---|---|---:|---:|---:|---:|---:|---|"
 for location in tmpfs disk; do
-    for tree in nested-100 two-1g one-folder flat-50k nested-100-busy nested-100-n3 nested-100-n4; do
+    for tree in nested-100 two-1g one-folder flat-50k nested-100-busy flat-50k-busy nested-100-n3 nested-100-n4; do
         [ -n "$(field "$location" "$tree" merge seconds)" ] || continue
         ratio=$(ratios "$location" "$tree" merge bare | median)
         goal=$(target "$tree" "$location")
